@@ -1,11 +1,14 @@
 // libFuzzer target: the fuzzer's bytes are a script file read and run by
 // the line runner, as )FCOPY does. Lines that would end the process or
 // write files are the session's concern, so the script text is filtered
-// the same way as the session target's.
+// the same way as the session target's. Loops may run for ever: the
+// runaway guard interrupts them.
 #include "system/startup.h"
 #include "core/session.h"
 #include "core/tables.h"
+#include "core/arena.h"
 #include "system/scripts.h"
+#include "fuzz_limits.h"
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -25,11 +28,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             if (system(cmd.c_str()) != 0) return 0;
         }
         snprintf(library_path, sizeof library_path, "%s", dir);
+        set_value_memory_limit(FUZZ_MEMORY_LIMIT);
     }
     // Commands inside a script reach the dispatcher; keep those that would
-    // exit, write files or change directories out of the input. Branches
-    // and loops are left out too: a function body may loop for ever, as
-    // the language allows, and a timeout must mean a hang of the reader.
+    // exit, write files or change directories out of the input.
     std::string text((const char *)data, size);
     std::string kept;
     size_t start = 0;
@@ -38,13 +40,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         if (end == std::string::npos) end = text.size();
         std::string line = text.substr(start, end - start);
         size_t i = line.find_first_not_of(" \t");
-        bool loops = line.find("->") != std::string::npos || line.find("while") != std::string::npos ||
-                     line.find("for") != std::string::npos;
         // the file functions write where a name points and read devices
         // that never end
         bool files = false;
         for (const char *word : {"open", "write", "get", "CSV"}) files = files || line.find(word) != std::string::npos;
-        if ((i == std::string::npos || line[i] != ')') && !loops && !files) kept += line + "\n";
+        if ((i == std::string::npos || line[i] != ')') && !files) kept += line + "\n";
         start = end + 1;
     }
     std::string path = std::string(dir) + "/f.vkp";
@@ -53,7 +53,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     fwrite(kept.data(), 1, kept.size(), f);
     fclose(f);
     char arg[] = "f";
+    arm_runaway_guard(RUNAWAY_MS);
     load_script_file(arg, 1);
+    disarm_runaway_guard();
     clear_workspace(0);
+    check_value_memory_count();
     return 0;
 }
