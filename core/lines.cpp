@@ -569,6 +569,10 @@ static int run_lines(i64 row, i64 k, i64 io_slot, i64 temps)
         trace.executed++;
         i64 next = line + 1;
         for (StatementNode *s = f->line_lists[line]; s; s = s->next) {
+            // the statement before on this line is done with its
+            // temporaries: the next one takes the same slots, which must
+            // not forget what the items of a list held there still hold
+            if (s != f->line_lists[line] && temporaries_taken_above(temps)) release_temporaries_above(temps);
             i64 failed_node = -1;
             LeanValue x = {-1, -1, nullptr, false};   // the statement's value
             bool shown = true;   // an assignment shows nothing: its display is not even asked

@@ -208,6 +208,20 @@ TEST_F(CallsRuntime, CompiledFunctionsAreKeptFromLineToLine)
     EXPECT_LT(lstnx, LOCAL_NAME_CAP / 4);
 }
 
+// The statements of one line take the same temporaries one after the
+// other: a list held in one, whose items are large blocks a variable
+// shares, must give them up before the next statement takes the slot, or
+// every call keeps its groups for good.
+TEST_F(CallsRuntime, StatementsOfOneLineGiveBackTheirTemporaries)
+{
+    define({"z<-pick x;a;b", "a<->.x; b<-(0.5*x)[a]; z<-^b"});
+    run("k<-30000#1 2");   // two groups of 15,000 positions: large blocks
+    EXPECT_EQ(run("pick k"), "2\n");
+    i64 used = value_memory_used();
+    for (int i = 0; i < 20; i++) ASSERT_EQ(run("pick k"), "2\n");
+    EXPECT_EQ(value_memory_used(), used);
+}
+
 TEST_F(CallsRuntime, DeepRecursionFailsCleanly)
 {
     define({"z<-deep n", "z<-deep n+1"});
