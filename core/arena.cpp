@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <cstdint>
+#include <algorithm>
 #include <malloc.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -89,13 +90,16 @@ i64 value_memory_used() { return memory_used; }
 
 i64 value_memory_room() { return value_memory_limit() - memory_used; }
 
-static void release_spare_chunks();
+static i64 spare_total = 0;    // bytes held by kept spare chunks, headers included
+static bool free_oldest_spare();
 
 // Counts size against the limit; false when it does not fit even after the
-// kept spare blocks are given back.
+// kept spare blocks are given back. The spares are not counted as used,
+// but they and the blocks in use stay within the limit together.
 bool value_memory_reserve(i64 size) {
-    if (size > value_memory_limit() - memory_used) release_spare_chunks();
-    if (size > value_memory_limit() - memory_used) return false;
+    i64 limit = value_memory_limit();
+    while (size > limit - memory_used - spare_total && free_oldest_spare()) {}
+    if (size > limit - memory_used - spare_total) return false;
     memory_used += size;
     return true;
 }
@@ -205,75 +209,101 @@ static void advise_huge_pages(void *p, i64 bytes) {
 
 // ---- Spare chunks -------------------------------------------------------------------
 // A statement over big vectors frees its big temporaries at the end and asks
-// for blocks of the same sizes in the next one. Freshly mapped pages cost a
-// fault on first touch, which for a simple kernel takes longer than the
-// work, so a few freed big blocks are kept and handed out again. A reused
-// block is zeroed like a fresh one unless the caller said it will write
-// every byte (chunk_fully_written). The blocks freed last are the ones the
-// next statement asks for again: a block freed when every place is taken
-// (or the total would pass its bound) takes the place of the oldest.
+// for blocks of the same sizes in the next one; a grouping makes one block
+// per group. Freshly mapped pages cost a fault on first touch, which for a
+// simple kernel takes longer than the work, and the system heap gives
+// blocks below its mapping threshold back to the system as soon as they
+// are free at its top. So freed blocks of a page and more are kept, in
+// bins by size class, and handed out again. A block's size is rounded up
+// to its class (at most a quarter more), so any spare of a class holds any
+// request of that class. A reused block is zeroed like a fresh one unless
+// the caller said it will write every byte (chunk_fully_written).
+// Spares are not value memory in use, but they are given back before a
+// request would pass the limit, and together they take at most a quarter
+// of it (and SPARE_TOTAL_MAX). The blocks freed last are the ones the next
+// statement asks for again: a block that does not fit under that bound
+// takes the place of the oldest ones.
 
 bool chunk_fully_written = false;
 
-enum : i64 { SPARE_SLOTS = 8, SPARE_MIN = 1 << 20, SPARE_TOTAL_MAX = (i64)512 << 20 };
-static ChunkHeader *spare_chunk[SPARE_SLOTS];
-static i64 spare_bytes[SPARE_SLOTS];   // usable data bytes of each spare
-static i64 spare_age[SPARE_SLOTS];     // when each was kept: the lowest is the oldest
-static i64 spare_clock = 0;
+enum : i64 { SPARE_MIN = 4096, SPARE_TOTAL_MAX = (i64)512 << 20, SPARE_CLASSES = 256 };
 
-static void free_chunk_memory(ChunkHeader *h) {
-    i64 size = h->size;
-    free(h->self);
-    value_memory_return(size + CHUNK_HEADER);
+struct SpareBin { ChunkHeader *newest, *oldest; };   // linked by next (older) and prev (newer)
+static SpareBin spare_bin[SPARE_CLASSES];
+static i64 spare_clock = 0;    // a spare's refcount word holds when it was kept
+
+static int log2_floor(uint64_t n) { return 63 - __builtin_clzll(n); }
+
+// The bytes a chunk of size data bytes really has: from SPARE_MIN up, the
+// size rounded up to a quarter step of its power of two.
+static i64 chunk_capacity(i64 size) {
+    if (size < SPARE_MIN) return size;
+    i64 step = (i64)1 << (log2_floor((uint64_t)size) - 2);
+    return (size + step - 1) & ~(step - 1);
 }
 
+static i64 chunk_allocation(i64 size) { return chunk_capacity(size) + CHUNK_HEADER; }
+
+// The bin of a capacity chunk_capacity gave: four classes per power of two.
+static int spare_class(i64 capacity) {
+    int e = log2_floor((uint64_t)capacity);
+    return 4 * e + (int)(capacity >> (e - 2)) - 4;
+}
+
+static void unbin_spare(SpareBin *b, ChunkHeader *h) {
+    if (h->prev) h->prev->next = h->next;
+    else b->newest = h->next;
+    if (h->next) h->next->prev = h->prev;
+    else b->oldest = h->prev;
+    h->next = h->prev = nullptr;
+    spare_total -= chunk_allocation(h->size);
+}
+
+// Gives the spare kept longest ago back to the system; false when there
+// is none.
+static bool free_oldest_spare() {
+    SpareBin *oldest = nullptr;
+    for (SpareBin &b : spare_bin)
+        if (b.oldest && (!oldest || b.oldest->refcount < oldest->oldest->refcount)) oldest = &b;
+    if (!oldest) return false;
+    ChunkHeader *h = oldest->oldest;
+    unbin_spare(oldest, h);
+    free(h->self);
+    return true;
+}
+
+// A chunk no one holds any more: kept as a spare, or given back.
 static void release_chunk_memory(ChunkHeader *h) {
-    if (h->size < SPARE_MIN || h->size > SPARE_TOTAL_MAX) {
-        free_chunk_memory(h);
+    i64 bytes = chunk_allocation(h->size);
+    value_memory_return(bytes);
+    i64 bound = std::min<i64>(SPARE_TOTAL_MAX, value_memory_limit() / 4);
+    if (h->size < SPARE_MIN || bytes > bound) {
+        free(h->self);
         return;
     }
-    for (;;) {
-        i64 total = 0;
-        int empty = -1, oldest = -1;
-        for (int i = 0; i < SPARE_SLOTS; i++) {
-            total += spare_bytes[i];
-            if (!spare_chunk[i]) empty = i;
-            else if (oldest < 0 || spare_age[i] < spare_age[oldest]) oldest = i;
-        }
-        if (empty >= 0 && total + h->size <= SPARE_TOTAL_MAX) {
-            spare_chunk[empty] = h;
-            spare_bytes[empty] = h->size;
-            spare_age[empty] = ++spare_clock;
-            return;
-        }
-        free_chunk_memory(spare_chunk[oldest]);
-        spare_chunk[oldest] = nullptr;
-        spare_bytes[oldest] = 0;
-    }
+    while (spare_total + bytes > bound && free_oldest_spare()) {}
+    SpareBin &b = spare_bin[spare_class(chunk_capacity(h->size))];
+    h->refcount = ++spare_clock;
+    h->prev = nullptr;
+    h->next = b.newest;
+    if (b.newest) b.newest->prev = h;
+    else b.oldest = h;
+    b.newest = h;
+    spare_total += bytes;
 }
 
-static void release_spare_chunks() {
-    for (int i = 0; i < SPARE_SLOTS; i++)
-        if (spare_chunk[i]) {
-            free(spare_chunk[i]);
-            value_memory_return(spare_bytes[i] + CHUNK_HEADER);
-            spare_chunk[i] = nullptr;
-            spare_bytes[i] = 0;
-        }
-}
-
-// The smallest spare that holds size bytes without wasting over a quarter.
+// The spare of size's class kept last, counted as value memory again; null
+// when there is none or the count would pass the limit.
 static ChunkHeader *take_spare_chunk(i64 size) {
-    int best = -1;
-    for (int i = 0; i < SPARE_SLOTS; i++)
-        if (spare_chunk[i] && spare_bytes[i] >= size && spare_bytes[i] - size <= spare_bytes[i] / 4 &&
-            (best < 0 || spare_bytes[i] < spare_bytes[best]))
-            best = i;
-    if (best < 0) return nullptr;
-    ChunkHeader *h = spare_chunk[best];
-    value_memory_return(spare_bytes[best] - size);   // counted from now on as a block of size
-    spare_chunk[best] = nullptr;
-    spare_bytes[best] = 0;
+    if (size < SPARE_MIN) return nullptr;
+    SpareBin &b = spare_bin[spare_class(chunk_capacity(size))];
+    ChunkHeader *h = b.newest;
+    if (!h) return nullptr;
+    unbin_spare(&b, h);
+    if (!value_memory_reserve(chunk_allocation(size))) {
+        free(h->self);
+        return nullptr;
+    }
     if (!chunk_fully_written) memset((char *)h + CHUNK_HEADER, 0, (size_t)size);
     return h;
 }
@@ -281,19 +311,22 @@ static ChunkHeader *take_spare_chunk(i64 size) {
 bool allocation_may_fail = false;
 bool allocation_failed = false;
 
-// Zeroed by calloc: a block of a megabyte or more is always fresh pages
-// from the system (see new_chunk_list), which cost no memset, and huge
-// pages cut the page faults of a first write over it. Null when the system
-// has no memory for it or it would pass the value memory limit.
+// Zeroed unless its maker writes it whole (chunk_fully_written): a block
+// of a megabyte or more is always fresh pages from the system (see
+// new_chunk_list), which calloc need not clear, but a smaller one may be
+// memory the heap had before. Huge pages cut the page faults of a first
+// write over a big block. Null when the system has no memory for it or it
+// would pass the value memory limit.
 static ChunkHeader *fresh_chunk(i64 size) {
-    if (size <= 0 || size > INT64_MAX - CHUNK_HEADER) return nullptr;
-    if (!value_memory_reserve(size + CHUNK_HEADER)) return nullptr;
-    ChunkHeader *h = (ChunkHeader *)calloc(1, (size_t)(size + CHUNK_HEADER));
+    if (size <= 0 || size > INT64_MAX / 2) return nullptr;
+    i64 bytes = chunk_allocation(size);
+    if (!value_memory_reserve(bytes)) return nullptr;
+    ChunkHeader *h = (ChunkHeader *)(chunk_fully_written ? malloc((size_t)bytes) : calloc(1, (size_t)bytes));
     if (!h) {
-        value_memory_return(size + CHUNK_HEADER);
+        value_memory_return(bytes);
         return nullptr;
     }
-    if (size >= HUGE_PAGE_WORTHWHILE) advise_huge_pages(h, size + CHUNK_HEADER);
+    if (size >= HUGE_PAGE_WORTHWHILE) advise_huge_pages(h, bytes);
     h->self = h;
     h->size = size;
     h->refcount = 1;
@@ -304,7 +337,7 @@ static ChunkHeader *fresh_chunk(i64 size) {
 // keep their order of arrival.
 void *new_chunk(i64 size) {
     if (size <= 0) allocation_exit("size <=0 in allocate is not allowed");
-    if (size > INT64_MAX - CHUNK_HEADER) return nullptr;
+    if (size > INT64_MAX / 2) return nullptr;
     new_chunk_list();
     ChunkHeader *h = take_spare_chunk(size);
     if (h) {

@@ -295,31 +295,53 @@ TEST_F(ArenaTest, ScratchBlocksAreFreedTogether) {
 }
 
 // A big block freed by one statement is handed out again to the next, and
-// comes back zeroed unless its taker said it writes every byte.
+// comes back zeroed unless its taker said it writes every byte: blocks
+// just above the arena's limit (a grouping makes one per group) as much as
+// blocks of megabytes.
 TEST_F(ArenaTest, FreedBigBlocksAreReusedZeroedUnlessFullyWritten) {
-    const i64 n = 400000;   // 3.2 MB
+    for (i64 n : {10000, 400000}) {   // 80 KB, 3.2 MB
+        SCOPED_TRACE(n);
+        i64 s = new_slot();
+        fill_ints(s, n, 7);
+        void *first = slot(s)->data;
+        release_slot(s);
+        i64 t = new_slot();
+        slot(t)->type = T_INT;
+        ASSERT_EQ(alloc_slot_value(t, T_INT, 1, n), 0);
+        EXPECT_EQ(slot(t)->data, first);
+        const i64 *p = (const i64 *)slot(t)->data;
+        EXPECT_EQ(p[0], 0);
+        EXPECT_EQ(p[n - 1], 0);
+        fill_ints(t, n, 9);
+        release_slot(t);
+        chunk_fully_written = true;
+        slot(s)->type = T_INT;
+        ASSERT_EQ(alloc_slot_value(s, T_INT, 1, n - n / 400), 0);   // the same size class
+        chunk_fully_written = false;
+        EXPECT_EQ(slot(s)->data, first);
+        EXPECT_EQ(((const i64 *)slot(s)->data)[5], 14);   // left as the last taker wrote it
+        // A much smaller request does not take a big spare block.
+        i64 u = new_slot();
+        slot(u)->type = T_INT;
+        ASSERT_EQ(alloc_slot_value(u, T_INT, 1, n / 4), 0);
+        EXPECT_NE(slot(u)->data, first);
+        release_slot(s);
+        release_slot(u);
+    }
+}
+
+// Kept blocks are not values: they leave the count of value memory, and
+// they give way to a request that would not fit beside them.
+TEST_F(ArenaTest, SpareBlocksGiveWayUnderTheLimit) {
+    i64 used = value_memory_used();
+    set_value_memory_limit(used + (8 << 20));
     i64 s = new_slot();
-    fill_ints(s, n, 7);
-    void *first = slot(s)->data;
+    fill_ints(s, 200000, 1);   // 1.6 MB, kept when freed
     release_slot(s);
-    i64 t = new_slot();
-    slot(t)->type = T_INT;
-    ASSERT_EQ(alloc_slot_value(t, T_INT, 1, n), 0);
-    EXPECT_EQ(slot(t)->data, first);
-    const i64 *p = (const i64 *)slot(t)->data;
-    EXPECT_EQ(p[0], 0);
-    EXPECT_EQ(p[n - 1], 0);
-    fill_ints(t, n, 9);
-    release_slot(t);
-    chunk_fully_written = true;
-    slot(s)->type = T_INT;
-    ASSERT_EQ(alloc_slot_value(s, T_INT, 1, n - 1000), 0);
-    chunk_fully_written = false;
-    EXPECT_EQ(slot(s)->data, first);
-    EXPECT_EQ(((const i64 *)slot(s)->data)[5], 14);   // left as the last taker wrote it
-    // A much smaller request does not take a big spare block.
-    i64 u = new_slot();
-    slot(u)->type = T_INT;
-    ASSERT_EQ(alloc_slot_value(u, T_INT, 1, n / 4), 0);
-    EXPECT_NE(slot(u)->data, first);
+    EXPECT_EQ(value_memory_used(), used);
+    fill_ints(s, 850000, 1);   // 6.8 MB: fits only once the spare is gone
+    EXPECT_TRUE(ints_intact(s, 850000, 1));
+    release_slot(s);
+    EXPECT_EQ(value_memory_used(), used);
+    set_value_memory_limit(0);
 }
