@@ -160,16 +160,18 @@ static int each_items(char kind, i64 code, Source *left, Source *right, i64 n, K
         take_temporary(&eval_temp_counter, &out))
         return (int)error_number;
     i64 temps = eval_temp_counter;
+    // an item's large blocks are shared, not copied: whatever writes into
+    // its argument makes the block private first
     for (i64 k = 0; k < n; k++) {
         i64 mark = stacktop;
         ValueDescriptor item;
         if (source_item(right, k, &item)) return (int)error_number;
         clear_temporary(a);
-        if (copy_value_checked(&value_slot_table[a], &item, 0)) return (int)error_number;
+        if (copy_as_item(&value_slot_table[a], &item, 0)) return (int)error_number;
         if (left) {
             if (source_item(left, k, &item)) return (int)error_number;
             clear_temporary(b);
-            if (copy_value_checked(&value_slot_table[b], &item, 0)) return (int)error_number;
+            if (copy_as_item(&value_slot_table[b], &item, 0)) return (int)error_number;
         }
         clear_temporary(out);
         int e = apply_function(kind, code, out, left ? b : -1, a);
