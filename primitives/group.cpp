@@ -22,8 +22,11 @@
 // - Fast paths: distinct and group find each item's first occurrence
 //   through a direct table over a small span of integer keys, a 256-entry
 //   table for chars, or a hash table; group then places every position
-//   straight into its group's vector. Cut copies each piece as one block of
-//   items.
+//   straight into its group's vector. Group of words over a small span
+//   counts them in a direct table widened as keys come, which then points
+//   each key at its group's next place: two passes, nothing kept per item.
+//   The groups' blocks are not zeroed first. Cut copies each piece as one
+//   block of items.
 #include "primitives/prim.h"
 #include "primitives/hashing.h"
 #include "core/arena.h"
@@ -134,21 +137,6 @@ static int classify(const Operand &y, Classes *k, bool each) {
     return classify_words(y.ints(), n, k);
 }
 
-// ---- Lists of results -----------------------------------------------------------------------
-
-// Item k of a list result, given `type`, rank 1 and n items; the data it
-// returns stays put while the other items are allocated (a heap result's
-// items are large blocks, a stack result's lie above it).
-static void *new_vector_item(const Result &z, i64 k, i64 type, i64 n) {
-    ValueDescriptor *item = &((ValueDescriptor *)value_data(z.desc()))[k];
-    memset(item, 0, sizeof *item);
-    item->type = type;
-    item->rank = 1;
-    item->count = item->dim0 = n;
-    if (alloc_descriptor_data(item, is_heap_slot(z.slot))) return nullptr;
-    return value_data(item);
-}
-
 // ---- Distinct ---------------------------------------------------------------------------------
 
 static int prim_distinct(i64, i64 result_slot, i64, i64, i64 rc, i64 rv) {
@@ -187,6 +175,84 @@ static int group_single(i64 result_slot, i64 n, i64 origin) {
     return 0;
 }
 
+// The result list with its k groups of sizes[c] positions; next[c] is
+// where group c's next position goes. Every position is written, so the
+// groups' blocks are not zeroed first.
+static int group_lists(i64 result_slot, Operand *y, i64 k, const i64 *sizes, i64 **next) {
+    Result z;
+    if (begin_vector(&z, result_slot, T_LIST, k, y)) return (int)error_number;
+    chunk_fully_written = true;
+    int e = 0;
+    for (i64 c = 0; c < k && !e; c++)
+        e = begin_list_item(z, c, T_INT, sizes[c], (void **)&next[c]);
+    chunk_fully_written = false;
+    return e;
+}
+
+// Words over a small span: a table indexed by the key counts each key's
+// items, the keys in order of first appearance are the groups, and the
+// same table then points at where each key's next position goes. No group
+// is stored per item (at ten million items that is 160 MB less to write
+// and read), and each pass takes one look into the table per item. The
+// table is widened as keys outside it come, so the span is found in the
+// counting pass itself.
+union SpanEntry { i64 count; i64 *next; };
+
+// group_span's answer when the keys are too far apart for a direct table.
+enum { SPAN_TOO_WIDE = -1 };
+
+struct SpanTable {
+    Work<SpanEntry> at;
+    i64 low = 0;
+    u64 span = 0;
+    bool holds(i64 key) const { return (u64)key - (u64)low < span; }
+    SpanEntry &operator[](i64 key) const { return at[(u64)key - (u64)low]; }
+    // Room for key as well, at least doubling: 0, SPAN_TOO_WIDE past
+    // limit, or 6 (workspace full).
+    int widen(i64 key, u64 limit) {
+        u64 below = key < low ? (u64)low - (u64)key : 0;
+        u64 above = key >= low ? (u64)key - (u64)low + 1 : span;
+        u64 need = below + std::max(above, span);
+        if (need < below || need > limit) return SPAN_TOO_WIDE;
+        u64 wide = std::min(std::max(need, 2 * span), limit);
+        i64 new_low = below ? (i64)((u64)low + span - wide) : low;
+        Work<SpanEntry> grown;
+        if (grown.take((i64)wide)) return VEK_WS_FULL;
+        u64 shift = (u64)low - (u64)new_low;
+        for (u64 u = 0; u < wide; u++) grown[u].count = 0;
+        for (u64 u = 0; u < span; u++) grown[u + shift] = at[u];
+        std::swap(at.p, grown.p);
+        std::swap(at.bytes, grown.bytes);
+        low = new_low;
+        span = wide;
+        return 0;
+    }
+};
+
+// 0, SPAN_TOO_WIDE (the hash table then groups the keys), or an error.
+static int group_span(i64 result_slot, Operand *y, i64 origin) {
+    const i64 *p = y->ints();
+    i64 n = y->count, k = 0;
+    u64 limit = direct_span_limit(n, 4);
+    SpanTable t;
+    t.low = p[0];
+    Work<i64> keys, sizes;
+    Work<i64 *> next;
+    if (keys.take(n)) return VEK_WS_FULL;
+    for (i64 i = 0; i < n; i++) {
+        if (!t.holds(p[i]))
+            if (int e = t.widen(p[i], limit)) return e;
+        if (t[p[i]].count++ == 0) keys[k++] = p[i];
+    }
+    if (sizes.take(k) || next.take(k)) return VEK_WS_FULL;
+    for (i64 c = 0; c < k; c++) sizes[c] = t[keys[c]].count;
+    if (group_lists(result_slot, y, k, sizes.p, next.p)) return (int)error_number;
+    for (i64 c = 0; c < k; c++) t[keys[c]].next = next[c];
+    p = y->ints();   // re-read: the allocation may have compacted the heap
+    for (i64 i = 0; i < n; i++) *t[p[i]].next++ = origin + i;
+    return 0;
+}
+
 static int prim_group(i64, i64 result_slot, i64, i64, i64 rc, i64 rv) {
     i64 origin;
     if (index_origin(&origin)) return VEK_IO;
@@ -196,6 +262,10 @@ static int prim_group(i64, i64 result_slot, i64, i64, i64 rc, i64 rv) {
     if (y.rank > 1) return fail(VEK_RANK);
     i64 n = y.count;
     if (n <= 1) return group_single(result_slot, n, origin);
+    if (y.type != T_CHAR && !is_float_class(y.type)) {
+        int e = group_span(result_slot, &y, origin);
+        if (e != SPAN_TOO_WIDE) return e ? fail(e) : 0;
+    }
     Classes k;
     if (classify(y, &k, true)) return fail(VEK_WS_FULL);
     Work<i64> sizes;
@@ -203,10 +273,7 @@ static int prim_group(i64, i64 result_slot, i64, i64, i64 rc, i64 rv) {
     if (sizes.take(k.count) || next.take(k.count)) return fail(VEK_WS_FULL);
     std::fill(sizes.p, sizes.p + k.count, 0);
     for (i64 i = 0; i < n; i++) sizes[k.cls[i]]++;
-    Result z;
-    if (begin_vector(&z, result_slot, T_LIST, k.count, &y)) return (int)error_number;
-    for (i64 c = 0; c < k.count; c++)
-        if (!(next[c] = (i64 *)new_vector_item(z, c, T_INT, sizes[c]))) return (int)error_number;
+    if (group_lists(result_slot, &y, k.count, sizes.p, next.p)) return (int)error_number;
     for (i64 i = 0; i < n; i++) *next[k.cls[i]]++ = origin + i;
     return 0;
 }

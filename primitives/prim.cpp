@@ -87,6 +87,18 @@ int begin_vector(Result *z, i64 slot, i64 type, i64 n, Operand *a, Operand *b, b
     return begin_result(z, slot, type, s, a, b, fully_written);
 }
 
+// A heap result's items are large blocks, a stack result's lie above it.
+int begin_list_item(const Result &z, i64 k, i64 type, i64 n, void **data) {
+    ValueDescriptor *item = &((ValueDescriptor *)value_data(z.desc()))[k];
+    memset(item, 0, sizeof *item);
+    item->type = type;
+    item->rank = 1;
+    item->count = item->dim0 = n;
+    if (alloc_descriptor_data(item, is_heap_slot(z.slot))) return (int)error_number;
+    *data = value_data(item);
+    return 0;
+}
+
 static int scalar_result(i64 slot, i64 type, const void *item) {
     Result z;
     Shape s;

@@ -61,6 +61,11 @@ int begin_result(Result *z, i64 slot, i64 type, const Shape &shape,
 // The same for a vector of n items.
 int begin_vector(Result *z, i64 slot, i64 type, i64 n,
                  Operand *a = nullptr, Operand *b = nullptr, bool fully_written = false);
+// Item k of a list result, made a vector of n items of `type` with storage
+// of its own (large blocks when the result is a variable's); *data is
+// where its items go (null for none), and stays put while other items are
+// allocated. 0, or 6 (workspace full).
+int begin_list_item(const Result &z, i64 k, i64 type, i64 n, void **data);
 // A scalar result (held inline in the slot).
 int result_int(i64 slot, i64 type, i64 value);
 // Copies an operand unchanged into the result slot.
