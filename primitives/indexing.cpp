@@ -9,7 +9,10 @@
 //   Float and complex results are demoted to integers where whole.
 //   Fast paths: a vector indexed by one list checks and gathers in one
 //   pass; higher ranks walk per-axis offsets with the last axis inline;
-//   one index item held inline picks its item straight into the result.
+//   one index item held inline picks its item straight into the result;
+//   a big vector indexed by a few long lists of positions is read window
+//   by window, every list taking its positions in each window, so it
+//   comes from memory once rather than once per list.
 //   Refuses: a list count other than A's rank, or a scalar A (2); index
 //   lists of other types, a general-list A of rank above 1 or indexed by a
 //   list of rank above 1 (1); an index outside its axis (25); undefined
@@ -40,6 +43,7 @@
 #include "core/valueops.h"
 #include "core/storage.h"
 #include <cmath>
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -259,11 +263,84 @@ static int index_list_items(i64 result_slot, Operand &a, IndexLists &L, const Ax
     return 0;
 }
 
+// ---- A few long lists of positions ------------------------------------------------------
+// A big vector indexed by lists of many positions, each ascending (the
+// groups of a grouping are): every list gathered on its own would
+// read A from memory once per list, a line of A for each item. Instead A
+// is read window by window, and every list takes its positions in the
+// window before the next one, so each part of A comes from memory once.
+// A list out of order is gathered just the same, only later.
+
+enum : i64 { WINDOW_BYTES = 1 << 20 };
+
+// Integer vectors whose positions are many per window: the window loop
+// looks at every list in every window.
+static bool long_position_lists(const Operand &a, const Operand &I, i64 windows) {
+    if (I.rank != 1 || I.count < 2) return false;
+    i64 total = 0;
+    for (i64 k = 0; k < I.count; k++) {
+        const ValueDescriptor *d = &I.items()[k];
+        if ((d->type != T_BOOL && d->type != T_INT) || d->rank != 1) return false;
+        total += d->count;
+    }
+    return I.count <= total / windows / 8;
+}
+
+template <class T>
+static int gather_windows(const T *src, i64 length, const Operand &I, void *const *out, i64 *at, i64 io) {
+    i64 window = WINDOW_BYTES / (i64)sizeof(T), m = I.count;
+    for (i64 end = window;; end += window) {
+        uint64_t inside = (uint64_t)std::min(end, length);
+        for (i64 k = 0; k < m; k++) {
+            const ValueDescriptor *d = &I.items()[k];
+            const i64 *p = (const i64 *)value_data((ValueDescriptor *)d);
+            T *o = (T *)out[k];
+            i64 j = at[k], n = d->count;
+            for (; j < n; j++) {
+                i64 r = p[j] - io;
+                if ((uint64_t)r >= inside) {
+                    if (r >= end && end < length) break;
+                    return fail(VEK_INDEX);
+                }
+                o[j] = src[r];
+            }
+            at[k] = j;
+        }
+        if (end >= length) return 0;
+    }
+}
+
+static int index_by_long_lists(i64 result_slot, Operand &a, Operand &I, i64 io) {
+    Result z;
+    if (begin_vector(&z, result_slot, T_LIST, I.count, &a, &I)) return (int)error_number;
+    std::vector<void *> out(I.count);
+    std::vector<i64> at(I.count, 0);
+    chunk_fully_written = true;   // every position of every list is written
+    int e = 0;
+    for (i64 k = 0; k < I.count && !e; k++) e = begin_list_item(z, k, a.type, I.items()[k].count, &out[k]);
+    chunk_fully_written = false;
+    if (e) return e;
+    switch (item_width(a.type)) {
+    case 1: e = gather_windows(a.chars(), a.count, I, out.data(), at.data(), io); break;
+    case 16: e = gather_windows((const Pair *)a.data, a.count, I, out.data(), at.data(), io); break;
+    default: e = gather_windows(a.ints(), a.count, I, out.data(), at.data(), io); break;
+    }
+    if (e || (a.type != T_FLOAT && a.type != T_COMPLEX)) return e;
+    for (i64 k = 0; k < I.count; k++)
+        if (demote_descriptor(&((ValueDescriptor *)value_data(z.desc()))[k])) return (int)error_number;
+    return 0;
+}
+
 // A vector indexed by a general list: item k of the result is A indexed by
 // item k of the list. Each selection is made through two temporaries, the
 // index item in one and its selection in the other; the selections are
 // kept aside until all are made, as the result slot may be A itself.
 static int index_by_lists(i64 result_slot, i64 ac, i64 av, Operand &a, Operand &I, i64 io_slot) {
+    i64 io;
+    if (index_origin_in(io_slot, &io)) return VEK_IO;
+    i64 windows = a.count * item_width(a.type) / WINDOW_BYTES;
+    if (is_simple_type(a.type) && windows > 1 && long_position_lists(a, I, windows))
+        return index_by_long_lists(result_slot, a, I, io);
     i64 outer = eval_temp_counter, index_slot, pick_slot;
     if (take_temporary(&eval_temp_counter, &index_slot) || take_temporary(&eval_temp_counter, &pick_slot))
         return (int)error_number;
