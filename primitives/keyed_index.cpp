@@ -29,8 +29,10 @@
 //   Refuses: rows or names outside (25); key-column names that differ
 //   (204); cells of another kind (7); counts that do not fit (3); an
 //   enumeration item outside its domain (1); more than two index lists (2).
-// Fast paths: row gathers are one typed loop per column; a column that is
-// shared is copied once before it is written. Keys of a general list and a
+// Fast paths: row gathers are one typed loop per column; a row index is
+// checked in one pass and used where it stands when it counts from 0 (else
+// its rows less the origin go to a scratch block); a column that is shared
+// is copied once before it is written. Keys of a general list and a
 // text column's given texts are searched one by one, looking at the
 // interrupt between them.
 #include "primitives/keyed.h"
@@ -62,6 +64,26 @@ static int row_numbers(const ValueDescriptor *ix, i64 origin, i64 rows, std::vec
     return 0;
 }
 
+// The rows of t[i], checked against the row count. The index serves as it
+// stands when it counts from 0 and stays put (data at the arena's heap end
+// moves when the heap is compacted); else the rows less the origin go to a
+// scratch block. Either way nothing is zeroed first.
+static int index_rows(const ValueDescriptor *ix, i64 origin, i64 rows, const i64 **out) {
+    if (!int_class(ix->type)) return fail(VEK_TYPE);
+    const i64 *p = words(ix);
+    i64 n = ix->count;
+    bool in_place = origin == 0 && !in_heap_end(p);
+    i64 *copy = in_place || n == 0 ? nullptr : (i64 *)scratch_alloc(T_INT, n);
+    if (!in_place && n > 0 && !copy) return VEK_WS_FULL;
+    for (i64 i = 0; i < n; i++) {
+        i64 r = p[i] - origin;
+        if ((uint64_t)r >= (uint64_t)rows) return fail(VEK_INDEX);
+        if (copy) copy[i] = r;
+    }
+    *out = in_place ? p : copy;
+    return 0;
+}
+
 // A table of the given columns at rows.
 static int rows_table(ValueDescriptor *dst, const ValueDescriptor *t, const i64 *rows, i64 n) {
     const ValueDescriptor *cols = table_columns(t);
@@ -82,30 +104,40 @@ static int row_dictionary(ValueDescriptor *dst, const ValueDescriptor *t, i64 r)
     return 0;
 }
 
-// The rows as a dictionary (one row asked for) or a table.
-static int rows_result(ValueDescriptor *dst, const ValueDescriptor *t, const std::vector<i64> &rows, bool one) {
+// The n rows as a dictionary (one row asked for) or a table.
+static int rows_result(ValueDescriptor *dst, const ValueDescriptor *t, const i64 *rows, i64 n, bool one) {
     if (one) return row_dictionary(dst, t, rows[0]);
-    return rows_table(dst, t, rows.data(), (i64)rows.size());
+    return rows_table(dst, t, rows, n);
 }
 
-// Columns by name at rows (all rows when rows is null): one name gives the
-// column (a cell for a single row), a vector of names a list of columns.
+static int rows_result(ValueDescriptor *dst, const ValueDescriptor *t, const std::vector<i64> &rows, bool one) {
+    return rows_result(dst, t, rows.data(), (i64)rows.size(), one);
+}
+
+// Columns by name at n rows (every row when n is negative): one name
+// gives the column (a cell for a single row), a vector of names a list of
+// columns.
 static int named_columns(ValueDescriptor *dst, const ValueDescriptor *t, const ValueDescriptor *names,
-                         const std::vector<i64> *rows, bool one_row) {
+                         const i64 *rows, i64 n, bool one_row) {
     if (names->type != T_SYMBOL || names->rank > 1) return fail(VEK_TYPE);
     std::vector<const ValueDescriptor *> cols(names->count);
     for (i64 k = 0; k < names->count; k++)
         if (!(cols[k] = table_column(t, words(names)[k]))) return fail(VEK_DOMAIN);
     auto one = [&](ValueDescriptor *out, const ValueDescriptor *col) -> int {
-        if (!rows) return copy_column(out, col);
-        if (one_row) return cell_value(out, col, (*rows)[0]);
-        return gather_cells(out, col, rows->data(), (i64)rows->size());
+        if (n < 0) return copy_column(out, col);
+        if (one_row) return cell_value(out, col, rows[0]);
+        return gather_cells(out, col, rows, n);
     };
     if (names->rank == 0) return one(dst, cols[0]);
     if (new_list(dst, names->count)) return (int)error_number;
     for (i64 k = 0; k < names->count; k++)
         if (one(&list_items(dst)[k], cols[k])) return (int)error_number;
     return 0;
+}
+
+static int named_columns(ValueDescriptor *dst, const ValueDescriptor *t, const ValueDescriptor *names,
+                         const std::vector<i64> *rows, bool one_row) {
+    return named_columns(dst, t, names, rows ? rows->data() : nullptr, rows ? (i64)rows->size() : -1, one_row);
 }
 
 static bool same_text(const ValueDescriptor *a, const ValueDescriptor *b) {
@@ -158,27 +190,32 @@ static int table_select(ValueDescriptor *dst, const ValueDescriptor *t, i64 ic, 
     if (rest > 1) return fail(VEK_RANK);
     bool has_cols = rest == 1 && !elided(rest_c[0], rest_v[0]);
     if (rest == 1 && elided(ic, iv) && !has_cols) return fail(VEK_RANK);
-    std::vector<i64> rows;
+    std::vector<i64> matched;
+    const i64 *rows = nullptr;
+    i64 n = 0;
     bool one = false, all = elided(ic, iv);
     if (!all) {
         const ValueDescriptor *ix = keyed_operand(ic, iv);
         if (!ix) return (int)error_number;
-        if (rest == 0 && ix->type == T_SYMBOL) return named_columns(dst, t, ix, nullptr, false);
+        if (rest == 0 && ix->type == T_SYMBOL) return named_columns(dst, t, ix, nullptr, -1, false);
         if (is_dictionary(ix)) {
-            if (rows_by_values(t, ix, &rows)) return (int)error_number;
-            one = rows.size() == 1;
+            if (rows_by_values(t, ix, &matched)) return (int)error_number;
+            rows = matched.data();
+            n = (i64)matched.size();
+            one = n == 1;
         } else {
-            if (row_numbers(ix, origin, table_rows(t), &rows)) return (int)error_number;
+            if (index_rows(ix, origin, table_rows(t), &rows)) return (int)error_number;
+            n = ix->count;
             one = ix->rank == 0;
         }
     }
     if (has_cols) {
         const ValueDescriptor *names = keyed_operand(rest_c[0], rest_v[0]);
         if (!names) return (int)error_number;
-        return named_columns(dst, t, names, all ? nullptr : &rows, one);
+        return named_columns(dst, t, names, rows, all ? -1 : n, one);
     }
     if (all) return copy_column(dst, t);
-    return rows_result(dst, t, rows, one);
+    return rows_result(dst, t, rows, n, one);
 }
 
 // ---- Keyed tables ----------------------------------------------------------------------------------
