@@ -205,7 +205,6 @@ struct SpanTable {
     Work<SpanEntry> at;
     i64 low = 0;
     u64 span = 0;
-    bool holds(i64 key) const { return (u64)key - (u64)low < span; }
     SpanEntry &operator[](i64 key) const { return at[(u64)key - (u64)low]; }
     // Room for key as well, at least doubling: 0, SPAN_TOO_WIDE past
     // limit, or 6 (workspace full).
@@ -214,7 +213,7 @@ struct SpanTable {
         u64 above = key >= low ? (u64)key - (u64)low + 1 : span;
         u64 need = below + std::max(above, span);
         if (need < below || need > limit) return SPAN_TOO_WIDE;
-        u64 wide = std::min(std::max(need, 2 * span), limit);
+        u64 wide = std::min(std::max({need, 2 * span, (u64)256}), limit);
         i64 new_low = below ? (i64)((u64)low + span - wide) : low;
         Work<SpanEntry> grown;
         if (grown.take((i64)wide)) return VEK_WS_FULL;
@@ -239,17 +238,28 @@ static int group_span(i64 result_slot, Operand *y, i64 origin) {
     Work<i64> keys, sizes;
     Work<i64 *> next;
     if (keys.take(n)) return VEK_WS_FULL;
-    for (i64 i = 0; i < n; i++) {
-        if (!t.holds(p[i]))
+    // the table in locals while the keys stay inside it, as every count
+    // written could otherwise be the table's own words
+    for (i64 i = 0; i < n;) {
+        SpanEntry *at = t.at.p;
+        i64 low = t.low, *first = keys.p;
+        u64 span = t.span;
+        for (; i < n; i++) {
+            u64 u = (u64)p[i] - (u64)low;
+            if (u >= span) break;
+            if (at[u].count++ == 0) first[k++] = p[i];
+        }
+        if (i < n)
             if (int e = t.widen(p[i], limit)) return e;
-        if (t[p[i]].count++ == 0) keys[k++] = p[i];
     }
     if (sizes.take(k) || next.take(k)) return VEK_WS_FULL;
     for (i64 c = 0; c < k; c++) sizes[c] = t[keys[c]].count;
     if (group_lists(result_slot, y, k, sizes.p, next.p)) return (int)error_number;
     for (i64 c = 0; c < k; c++) t[keys[c]].next = next[c];
     p = y->ints();   // re-read: the allocation may have compacted the heap
-    for (i64 i = 0; i < n; i++) *t[p[i]].next++ = origin + i;
+    SpanEntry *at = t.at.p;
+    i64 low = t.low;
+    for (i64 i = 0; i < n; i++) *at[(u64)p[i] - (u64)low].next++ = origin + i;
     return 0;
 }
 

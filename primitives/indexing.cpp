@@ -286,24 +286,29 @@ static bool long_position_lists(const Operand &a, const Operand &I, i64 windows)
     return I.count <= total / windows / 8;
 }
 
+// Positions j onwards of one list while they lie below `below`; where it
+// stopped.
+template <class T>
+static i64 gather_run(T *o, const T *src, const i64 *p, i64 j, i64 n, uint64_t below, i64 io) {
+    for (; j < n; j++) {
+        uint64_t r = (uint64_t)p[j] - (uint64_t)io;
+        if (r >= below) break;
+        o[j] = src[r];
+    }
+    return j;
+}
+
 template <class T>
 static int gather_windows(const T *src, i64 length, const Operand &I, void *const *out, i64 *at, i64 io) {
     i64 window = WINDOW_BYTES / (i64)sizeof(T), m = I.count;
     for (i64 end = window;; end += window) {
-        uint64_t inside = (uint64_t)std::min(end, length);
+        uint64_t below = (uint64_t)std::min(end, length);
         for (i64 k = 0; k < m; k++) {
             const ValueDescriptor *d = &I.items()[k];
             const i64 *p = (const i64 *)value_data((ValueDescriptor *)d);
-            T *o = (T *)out[k];
-            i64 j = at[k], n = d->count;
-            for (; j < n; j++) {
-                i64 r = p[j] - io;
-                if ((uint64_t)r >= inside) {
-                    if (r >= end && end < length) break;
-                    return fail(VEK_INDEX);
-                }
-                o[j] = src[r];
-            }
+            i64 n = d->count, j = gather_run((T *)out[k], src, p, at[k], n, below, io);
+            // a position past the window waits for its own; one outside A fails
+            if (j < n && outside(p[j], io, length)) return fail(VEK_INDEX);
             at[k] = j;
         }
         if (end >= length) return 0;
