@@ -17,6 +17,8 @@ sought = rng.integers(0, N, 100_000, dtype=np.int64)
 small = pd.DataFrame({"k": np.arange(1000, dtype=np.int64), "w": rng.random(1000)})
 frame = pd.DataFrame({"a": a, "b": b, "c": c, "d": d})
 left = pd.DataFrame({"a": a, "k": c})
+positions = rng.integers(0, N, N, dtype=np.int64)
+rows_of_mask = np.flatnonzero(mask)
 
 
 def lookup():
@@ -29,6 +31,8 @@ def lookup():
 time_cases([
     ("build", discarding(lambda: pd.DataFrame({"a": a, "b": b, "c": c, "d": d}))),
     ("select", discarding(lambda: frame[mask])),
+    ("take", discarding(lambda: frame.take(positions))),
+    ("take_sorted", discarding(lambda: frame.take(rows_of_mask))),
     ("lookup", lookup),
     ("join", discarding(lambda: left.merge(small, how="left", on="k"))),
 ], REPEAT)

@@ -3,6 +3,8 @@
 // there, printing both and the ratio:
 //   build   ([] a<-a; b<-b; c<-c; d<-d)      DataFrame of four columns
 //   select  t[?m] (half the rows by a mask)   boolean indexing
+//   take    t[p] (n positions at random)      take
+//   take_sorted t[s] (m's rows, in order)     take
 //   lookup  kt[q], 100,000 keys of 1,000,000  Index.get_indexer
 //   join    t ,. kt2[t.k], 1,000 keys         merge(how="left")
 //   table_bench [rows] [repeats]
@@ -36,6 +38,8 @@ static void make_data(i64 n) {
     }
     i64 *q = (i64 *)make_global("q", T_INT, 100000);
     for (i64 i = 0; i < 100000; i++) q[i] = (i64)(next() % (uint64_t)n);
+    i64 *p = (i64 *)make_global("p", T_INT, n);
+    for (i64 i = 0; i < n; i++) p[i] = (i64)(next() % (uint64_t)n);
     i64 *sk = (i64 *)make_global("sk", T_INT, 1000);
     double *sw = (double *)make_global("sw", T_FLOAT, 1000);
     for (i64 i = 0; i < 1000; i++) { sk[i] = i; sw[i] = (double)i / 7; }
@@ -47,11 +51,14 @@ int main(int argc, char **argv) {
     run_line("[]IO<-0");
     run_line("t<-([] a<-a; b<-b; c<-c; d<-d)");
     run_line("kt<-([k<-ks] v<-vals)");
+    run_line("s<-?m");
     run_line("t2<-([] a<-a; k<-c)");
     run_line("kt2<-([k<-sk] w<-sw)");
     struct { const char *name, *line; } cases[] = {
         {"build", "r<-([] a<-a; b<-b; c<-c; d<-d)"},
         {"select", "r<-t[?m]"},
+        {"take", "r<-t[p]"},
+        {"take_sorted", "r<-t[s]"},
         {"lookup", "r<-kt[q]"},
         {"join", "r<-t2 ,. kt2[t2.k]"},
     };
