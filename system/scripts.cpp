@@ -1066,22 +1066,41 @@ static bool file_exists(const std::string &path) {
     return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-// The line that copies the library script "standard": from the library
-// directory when it holds one, else the copy installed beside the program.
-static std::string standard_copy_line() {
-    const std::string plain = ")fcopy standard";
+// Where the layer finds the library script "standard": the library
+// directory's copy, else the one installed beside the program. `line` is
+// the layer's line that copies it, empty when neither is there.
+struct StandardScript {
+    std::string line, in_library, beside;
+};
+
+static StandardScript find_standard_script() {
+    StandardScript s;
     char path[FILE_PATH_MAX + 1];
     i64 saved = error_number;
-    bool in_library = make_file_path("standard", path, "vkp") == 0 && file_exists(path);
+    bool made = make_file_path("standard", path, "vkp") == 0;
     error_number = saved;
-    if (in_library) return plain;
+    if (made) s.in_library = path;
+    if (made && file_exists(path)) {
+        s.line = ")fcopy standard";
+        return s;
+    }
     char dir[FILE_PATH_MAX + 1];
-    if (!platform_program_directory(dir, sizeof dir)) return plain;
-    std::string shipped = std::string(dir) + "/standard.vkp";
-    if (shipped.size() + 2 > (size_t)FILE_PATH_MAX || shipped.find('\'') != std::string::npos ||
-        !file_exists(shipped))
-        return plain;
-    return ")fcopy '" + shipped + "'";
+    if (!platform_program_directory(dir, sizeof dir)) return s;
+    s.beside = std::string(dir) + "/standard.vkp";
+    // The copy command takes it as a quoted full path.
+    if (s.beside.size() + 2 <= (size_t)FILE_PATH_MAX && s.beside.find('\'') == std::string::npos &&
+        file_exists(s.beside))
+        s.line = ")fcopy '" + s.beside + "'";
+    return s;
+}
+
+// Without "standard" the layer cannot work: said once, with the places
+// looked at, instead of the bare error of a layer that failed to load.
+static int report_missing_standard(const StandardScript &s) {
+    vek_puts("Error: the query layer needs the script standard.vkp, not found");
+    if (!s.in_library.empty()) vek_printf(" as %s", s.in_library.c_str());
+    if (!s.beside.empty()) vek_printf("%s %s", s.in_library.empty() ? " as" : " nor as", s.beside.c_str());
+    return (int)(error_number = VEK_REPORTED);
 }
 
 static void discard_output(const char *) {}
@@ -1090,13 +1109,15 @@ static void discard_output(const char *) {}
 // keep their text as written; every output, a report included, is dropped,
 // and the first failure ends the run.
 int load_query_script() {
+    StandardScript standard = find_standard_script();
+    if (standard.line.empty()) return report_missing_standard(standard);
     TextLine *head = new_text_line(), *tail = head;
     i64 longest = 0;
     for (const char *p = query_script_lines; *p;) {
         const char *end = strchr(p, '\n');
         if (!end) end = p + strlen(p);
         std::string line(p, (size_t)(end - p));
-        if (line == ")fcopy standard") line = standard_copy_line();
+        if (line == ")fcopy standard") line = standard.line;
         tail = append_text_line(tail, line.c_str());
         longest = std::max<i64>(longest, (i64)line.size());
         p = *end ? end + 1 : end;
