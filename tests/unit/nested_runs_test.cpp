@@ -29,8 +29,8 @@ const bool SANITIZED = false;
 #endif
 
 // Half the turns of each loop: before the snapshots, and between them.
-const i64 EXECUTE_TURNS = SANITIZED ? 50000 : 500000;
-const i64 QUERY_TURNS = SANITIZED ? 300 : 2000;
+const i64 EXECUTE_TURNS = SANITIZED ? 200000 : 500000;
+const i64 QUERY_TURNS = SANITIZED ? 1000 : 2000;
 
 struct Snapshot {
     i64 nodes, entries, branches, constants, overflow, local_names, global_names;
