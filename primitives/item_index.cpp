@@ -9,10 +9,15 @@
 //   parts, general lists item by item, dictionaries and tables by their
 //   halves, enumerations by domain name and positions. Type and count are
 //   hashed always, the dimensions from rank 2 up.
-// - Fast paths: a search of few items, or among few, compares each item
+// - Which road: a search of few items, or among few, compares each item
 //   with the keys in order (the first equal one wins); a larger one builds
-//   the table once and costs a probe per item. Both give the same
-//   positions, so which is taken is a matter of cost only.
+//   the table once and costs a probe per item. No kind of key is kept off
+//   the table: match has no tolerance, so floats and complex numbers hash
+//   by value like the rest. Both roads give the same positions, so which
+//   is taken is a matter of cost only.
+// - Fast paths: items are hashed ahead of their probes, and the slots and
+//   the items they name fetched ahead, so a table larger than the caches
+//   waits for memory once per several items rather than once per item.
 #include "primitives/item_index.h"
 #include "core/interrupt.h"
 #include "core/keyed.h"
@@ -87,31 +92,68 @@ bool same_text(const ValueDescriptor *a, const ValueDescriptor *b) {
 
 // ---- The table ---------------------------------------------------------------------------------
 
-// The slot holding an item the same as want (hash h), or the empty slot
-// where it would go.
-static ItemIndex::Slot *probe(const ItemIndex *x, u64 h, const ValueDescriptor *want) {
-    u64 s = mix_word(h) >> x->shift;
+// Tables of many items live in main memory, and each probe would wait for
+// its slot, and each hit for the item it names: the items are hashed a
+// few ahead of their probes, and slots and items are fetched that far
+// ahead, so the waits overlap.
+enum { AHEAD = 16 };
+
+static u64 home(const ItemIndex *x, u64 h) { return mix_word(h) >> x->shift; }
+
+static void fetch(const void *p) { __builtin_prefetch(p); }
+
+// From slot s on: the slot holding an item the same as want (hash h), or
+// the empty slot where it would go.
+static u64 probe_from(const ItemIndex *x, u64 s, u64 h, const ValueDescriptor *want) {
     for (; x->slots[s].at >= 0; s = (s + 1) & x->mask) {
         const ItemIndex::Slot &slot = x->slots[s];
         if (slot.hash == h && x->same(&x->items[slot.at], want)) break;
     }
-    return &x->slots[s];
+    return s;
 }
 
 int item_index_build(ItemIndex *x, const ValueDescriptor *items, i64 n, ItemsEqual same) {
     x->items = items;
     x->same = same;
     if (take_empty_slots(x->slots, n, &x->mask, &x->shift)) return VEK_WS_FULL;
-    for (i64 i = 0; i < n; i++) {
-        u64 h = item_hash(&items[i]);
-        ItemIndex::Slot *s = probe(x, h, &items[i]);
-        if (s->at < 0) *s = {h, i};
+    u64 ahead[AHEAD];
+    for (i64 i = 0; i < n + AHEAD; i++) {
+        i64 k = i - AHEAD;
+        if (k >= 0) {
+            u64 h = ahead[k % AHEAD];
+            ItemIndex::Slot *s = &x->slots[probe_from(x, home(x, h), h, &items[k])];
+            if (s->at < 0) *s = {h, k};
+        }
+        if (i < n) {
+            ahead[i % AHEAD] = item_hash(&items[i]);
+            fetch(&x->slots[home(x, ahead[i % AHEAD])]);
+        }
     }
     return 0;
 }
 
 i64 item_index_find(const ItemIndex *x, const ValueDescriptor *want) {
-    return probe(x, item_hash(want), want)->at;
+    u64 h = item_hash(want);
+    return x->slots[probe_from(x, home(x, h), h, want)].at;
+}
+
+int item_index_find_all(const ItemIndex *x, const ValueDescriptor *wants, i64 m, i64 *out) {
+    for (i64 j = 0; j < m; j++) out[j] = (i64)item_hash(&wants[j]);
+    // the position in the first slot of each item's own hash, or -1: almost
+    // always the answer, to be told from want below
+    for (i64 j = 0; j < m; j++) {
+        if (j + AHEAD < m) fetch(&x->slots[home(x, (u64)out[j + AHEAD])]);
+        u64 h = (u64)out[j], s = home(x, h);
+        while (x->slots[s].at >= 0 && x->slots[s].hash != h) s = (s + 1) & x->mask;
+        out[j] = x->slots[s].at;
+    }
+    for (i64 j = 0; j < m; j++) {
+        if (interrupt_requested()) return fail(INTERRUPT_ERROR);
+        if (j + 2 * AHEAD < m && out[j + 2 * AHEAD] >= 0) fetch(&x->items[out[j + 2 * AHEAD]]);
+        if (j + AHEAD < m && out[j + AHEAD] >= 0) fetch(x->items[out[j + AHEAD]].data);
+        if (out[j] >= 0 && !x->same(&x->items[out[j]], &wants[j])) out[j] = item_index_find(x, &wants[j]);
+    }
+    return 0;
 }
 
 // ---- Positions of items among keys --------------------------------------------------------------
@@ -128,11 +170,9 @@ int item_positions(const ValueDescriptor *keys, i64 n, const ValueDescriptor *wa
         return 0;
     }
     ItemIndex x;
-    if (item_index_build(&x, keys, n, items_match)) return VEK_WS_FULL;
-    for (i64 j = 0; j < m; j++) {
-        if (interrupt_requested()) return fail(INTERRUPT_ERROR);
-        i64 at = item_index_find(&x, &wants[j]);
-        out[j] = at < 0 ? n : at;
-    }
+    if (item_index_build(&x, keys, n, items_match) || item_index_find_all(&x, wants, m, out))
+        return (int)error_number;
+    for (i64 j = 0; j < m; j++)
+        if (out[j] < 0) out[j] = n;
     return 0;
 }

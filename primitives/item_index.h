@@ -37,6 +37,9 @@ struct ItemIndex {
 int item_index_build(ItemIndex *x, const ValueDescriptor *items, i64 n, ItemsEqual same);
 // The first position whose item is the same as want, or -1.
 i64 item_index_find(const ItemIndex *x, const ValueDescriptor *want);
+// The same for each of m items, into out; looks at the interrupt between
+// them (INTERRUPT_ERROR).
+int item_index_find_all(const ItemIndex *x, const ValueDescriptor *wants, i64 m, i64 *out);
 
 // True when finding m items among n costs less by comparing each with
 // every one than by building the table.

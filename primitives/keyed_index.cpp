@@ -128,11 +128,11 @@ static int text_rows(const ValueDescriptor *col, const ValueDescriptor *want, st
         return 0;
     }
     ItemIndex given;
-    if (item_index_build(&given, texts, m, same_text)) return VEK_WS_FULL;
-    for (i64 r = 0; r < rows; r++) {
-        if (interrupt_requested()) return fail(INTERRUPT_ERROR);
-        if (!(*hit)[r]) (*hit)[r] = item_index_find(&given, &cells[r]) >= 0;
-    }
+    Work<i64> at;
+    if (item_index_build(&given, texts, m, same_text) || at.take(rows) ||
+        item_index_find_all(&given, cells, rows, at.p))
+        return (int)error_number;
+    for (i64 r = 0; r < rows; r++) (*hit)[r] |= at[r] >= 0;
     return 0;
 }
 
