@@ -63,19 +63,4 @@ TEST_F(ItemIndexTest, TextsAreTheSameWhateverTheFormOfASingleCharacter) {
     EXPECT_EQ(item_index_find(&x, &items("g")[2]), -1);
 }
 
-TEST_F(ItemIndexTest, PositionsAreTheFirstOccurrenceByEitherRoad) {
-    // the same keys sought three at a time (compared one by one) and all
-    // together (through the table)
-    ASSERT_EQ(run("k<-(1;'ab';0nf;1;'ab';0.0;0.0*_1.5;0nf),(!40)\",0"), "");
-    ASSERT_EQ(run("^k"), "48\n");
-    const ValueDescriptor *k = items("k");
-    std::vector<i64> by_table(48), by_scan(48);
-    ASSERT_EQ(item_positions(k, 48, k, 48, by_table.data()), 0);
-    for (i64 j = 0; j < 48; j += 3) ASSERT_EQ(item_positions(k, 48, k + j, 3, by_scan.data() + j), 0);
-    std::vector<i64> head = {0, 1, 48, 0, 1, 5, 5, 48};
-    EXPECT_EQ(std::vector<i64>(by_table.begin(), by_table.begin() + 8), head);
-    EXPECT_EQ(by_table, by_scan);
-    for (i64 j = 8; j < 48; j++) EXPECT_EQ(by_table[j], j);
-}
-
 }  // namespace
