@@ -135,10 +135,17 @@ static bool entry_open(i64 k) {
     return p && p != (void *)-1;
 }
 
-FILE *handle_stream(i64 handle) {
+// The table entry of an open handle, or -1: any integer may come from the
+// user, so the range is checked before the first handle is subtracted.
+static i64 open_entry(i64 handle) {
+    if (!in_range(handle, FIRST_HANDLE, FILE_HANDLE_CAP)) return -1;
     i64 k = handle - FIRST_HANDLE;
-    if (k < 0 || k >= FILE_HANDLE_CAP || !entry_open(k)) return nullptr;
-    return (FILE *)file_handle_table[k];
+    return entry_open(k) ? k : -1;
+}
+
+FILE *handle_stream(i64 handle) {
+    i64 k = open_entry(handle);
+    return k < 0 ? nullptr : (FILE *)file_handle_table[k];
 }
 
 bool write_and_flush(FILE *file, const char *bytes, size_t n) {
@@ -172,8 +179,8 @@ static int sf_open(i64, i64 slot, i64, i64, i64 rc, i64 rv) {
 static int sf_close(i64, i64 slot, i64, i64, i64 rc, i64 rv) {
     Operand h;
     if (read_operand(&h, rc, rv)) return VEK_VALUE;
-    i64 k = h.type == T_INT && h.count == 1 ? h.int_at(0) - FIRST_HANDLE : -1;
-    if (k < 0 || k >= FILE_HANDLE_CAP || !entry_open(k)) return result_int(slot, T_BOOL, 1);
+    i64 k = h.type == T_INT && h.count == 1 ? open_entry(h.int_at(0)) : -1;
+    if (k < 0) return result_int(slot, T_BOOL, 1);
     FILE *f = (FILE *)file_handle_table[k];
     file_handle_table[k] = (void *)-1;
     bool failed = ferror(f) != 0;
