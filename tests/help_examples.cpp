@@ -11,6 +11,7 @@
 //             repeats, not a typed one); blanks at line ends do not count
 //   vkp       a script file: loaded with )FLOAD, it must load without error
 //   not-run   shown only, never run
+#include "scratch_dir.h"
 #include "session_capture.h"
 #include "system/library_path.h"
 #include <cstdio>
@@ -128,12 +129,7 @@ int main(int argc, char **argv) {
     bool ok;
     std::vector<Block> blocks = read_blocks(doc, &ok);
     if (!ok) return 1;
-    std::string pattern = (fs::temp_directory_path() / "vek-help-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) {
-        perror("mkdtemp");
-        return 1;
-    }
-    fs::path dir = pattern;
+    fs::path dir = fresh_scratch_dir("help");
     std::error_code ec;
     fs::copy(argv[1], dir, fs::copy_options::recursive, ec);
     if (ec || chdir(dir.c_str()) != 0) {
@@ -154,7 +150,6 @@ int main(int argc, char **argv) {
         }
         failures ? failed++ : passed++;
     }
-    fs::remove_all(dir, ec);
     printf("%d passed, %d failed\n", passed, failed);
     return failed ? 1 : 0;
 }

@@ -20,7 +20,9 @@ struct FramePipe {
         unsigned char prefix[4] = {(unsigned char)(length >> 24), (unsigned char)(length >> 16),
                                    (unsigned char)(length >> 8), (unsigned char)length};
         ASSERT_EQ(write(fds[1], prefix, 4), 4);
-        if (!text.empty()) ASSERT_EQ(write(fds[1], text.data(), text.size()), (ssize_t)text.size());
+        if (!text.empty()) {
+            ASSERT_EQ(write(fds[1], text.data(), text.size()), (ssize_t)text.size());
+        }
     }
     void client_leaves() {
         close(fds[1]);
