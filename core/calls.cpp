@@ -106,7 +106,7 @@ struct CompiledForm {
     uint64_t text_hash, env_hash;
     i64 io_value;
     i64 words[8];       // header/body ranges, nodes, result, valence
-    i64 ends[5];        // lstnx, lstndx, lstfndx, lstbrx, lstcx after compiling
+    i64 ends[6];        // lstnx, lstndx, lstfndx, lstbrx, lstcx, overflow after compiling
     std::vector<i64> local_nodes;   // variable nodes that name a local entry
     std::vector<i64> global_of;     // per body name: the global entry it was last bound to
 };
@@ -187,6 +187,19 @@ bool compiled_forms_above(i64 nodes, i64 entries, i64 branches, i64 constants)
     return false;
 }
 
+void raise_to_compiled_forms(CompileMark *m)
+{
+    for (i64 f = FIRST_USER_FUNCTION; f <= lstfx && f < FUNCTION_CAP; f++) {
+        const CompiledForm &c = compiled_forms[f];
+        if (!c.valid) continue;
+        if (c.ends[1] > m->nodes) m->nodes = c.ends[1];
+        if (c.ends[2] > m->entries) m->entries = c.ends[2];
+        if (c.ends[3] > m->branches) m->branches = c.ends[3];
+        if (c.ends[4] > m->constants) m->constants = c.ends[4];
+        if (c.ends[5] > m->overflow) m->overflow = c.ends[5];
+    }
+}
+
 void invalidate_compiled_functions()
 {
     forget_compiled_forms();
@@ -264,7 +277,7 @@ static void remember_compiled_form(i64 row, i64 io_slot)
     const FunctionEntry *f = &function_table[row];
     record_words(f, c.words);
     c.ends[0] = lstnx; c.ends[1] = lstndx; c.ends[2] = lstfndx;
-    c.ends[3] = lstbrx; c.ends[4] = lstcx;
+    c.ends[3] = lstbrx; c.ends[4] = lstcx; c.ends[5] = overflow_count;
     c.io_value = io_value_of(io_slot);
     c.text_hash = text_hash(f->text);
     c.env_hash = environment_hash();

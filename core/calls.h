@@ -41,6 +41,12 @@ int compile_function(i64 row, i64 k, i64 io_slot);
 void invalidate_compiled_functions();
 // Whether a compiled form still in use reaches above these table counters.
 bool compiled_forms_above(i64 nodes, i64 entries, i64 branches, i64 constants);
+// The counters of the tables that compiling fills (parse nodes, application
+// entries, branch entries, constants, branch target lists).
+struct CompileMark { i64 nodes, entries, branches, constants, overflow; };
+// Raises each counter of m to the end of every compiled form still in use:
+// below it nothing may be given back.
+void raise_to_compiled_forms(CompileMark *m);
 
 // Per-line statement lists of a compiled function (lines from 1).
 void free_function_lines(i64 row);

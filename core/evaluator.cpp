@@ -777,8 +777,6 @@ int run_statement(i64 root, i64 start, i64 *fail_pos) {
 
 // Marks of the compiled tables taken before an immediate line, so what the
 // line compiled is reclaimed once it ends.
-struct CompileMark { i64 nodes, entries, branches, constants, overflow; };
-
 static void take_compile_mark(CompileMark *m) {
     *m = {lstndx, lstfndx, lstbrx, lstcx, overflow_count};
 }
@@ -791,6 +789,17 @@ static void rewind_tables(const CompileMark *m) {
     if (lstfndx > m->entries) lstfndx = m->entries;
     if (lstbrx > m->branches) lstbrx = m->branches;
     if (overflow_count > m->overflow) overflow_count = m->overflow;
+}
+
+// A run nested in a running statement (executed text, a `do`, a line the
+// line runner runs for it) gives back what it compiled as soon as it ends,
+// or a loop that runs one per turn would fill the tables before its
+// function returned. Functions compiled on the way keep their forms, for
+// the next turn's calls: only what lies above every form in use goes.
+static void rewind_nested_run(const CompileMark *m) {
+    CompileMark floor = *m;
+    raise_to_compiled_forms(&floor);
+    rewind_tables(&floor);
 }
 
 static void rewind_to_mark(const CompileMark *m) {
@@ -847,7 +856,7 @@ int parse_and_run_text(const char *text, i64 length, i64 row, i64 col, int flag,
     (void)context;
     bool outermost = immediate && immediate_runs == 0 && statement_depth == 0 && call_nesting == 0;
     CompileMark mark;
-    if (outermost) take_compile_mark(&mark);
+    if (immediate) take_compile_mark(&mark);
     immediate_runs += immediate ? 1 : 0;
     i64 pos = 0;
     int result = 0;
@@ -877,6 +886,7 @@ int parse_and_run_text(const char *text, i64 length, i64 row, i64 col, int flag,
     }
     immediate_runs -= immediate ? 1 : 0;
     if (outermost) end_outermost_line(&mark);
+    else if (immediate) rewind_nested_run(&mark);
     return result;
 }
 
@@ -926,14 +936,21 @@ int execute_text_into(i64 result, const char *text, i64 length, i64 io_slot) {
     i64 c, v;
     int saved_flag = execute_flag;
     execute_flag = 1;
+    CompileMark mark;
+    take_compile_mark(&mark);
+    i64 temps = eval_temp_counter;
     depth++;
     int e = execute_text_as_function(text, length, io_slot, &c, &v);
     depth--;
     execute_flag = saved_flag;
-    if (e) return e;
-    if (executed_value_state == 0) return 0;
+    // The value is copied out before the statements that made it, their
+    // constants and their temporaries are given back.
     i64 state = executed_value_state;
-    if (copy_value_to_slot(result, c, v)) return (int)error_number;
+    if (!e && state != 0 && copy_value_to_slot(result, c, v)) e = (int)error_number;
+    release_temporaries_above(temps);
+    eval_temp_counter = temps;
+    rewind_nested_run(&mark);
+    if (e) return fail(e);
     executed_value_state = state;
     return 0;
 }

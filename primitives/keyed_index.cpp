@@ -30,11 +30,14 @@
 //   (204); cells of another kind (7); counts that do not fit (3); an
 //   enumeration item outside its domain (1); more than two index lists (2).
 // Fast paths: row gathers are one typed loop per column; a column that is
-// shared is copied once before it is written. Keys of a general list and a
-// text column's given texts are searched one by one, looking at the
-// interrupt between them.
+// shared is copied once before it is written. Keys of a general list, of
+// any kind of items, and the texts given for a text column are found
+// through a table of their hashes (item_index.h), built once per lookup;
+// a few items sought, or a few keys, are compared one by one instead.
+// Either way the interrupt is looked at between the items sought.
 #include "primitives/keyed.h"
 #include "primitives/hash_index.h"
+#include "primitives/item_index.h"
 #include "primitives/search.h"
 #include "core/arena.h"
 #include "core/interrupt.h"
@@ -107,9 +110,29 @@ static int named_columns(ValueDescriptor *dst, const ValueDescriptor *t, const V
     return 0;
 }
 
-static bool same_text(const ValueDescriptor *a, const ValueDescriptor *b) {
-    if (a->type != T_CHAR || b->type != T_CHAR || a->rank > 1 || b->rank > 1 || a->count != b->count) return false;
-    return a->count == 0 || memcmp(value_data((ValueDescriptor *)a), value_data((ValueDescriptor *)b), a->count) == 0;
+// Marks the rows of a text column holding one of the texts given: one
+// text, or a list of them (items that are not texts match nothing).
+static int text_rows(const ValueDescriptor *col, const ValueDescriptor *want, std::vector<i64> *hit) {
+    i64 rows = (i64)hit->size();
+    const ValueDescriptor *cells = list_items(col);
+    bool one = want->type == T_CHAR && want->rank <= 1;
+    if (!one && want->type != T_LIST) return 0;
+    i64 m = one ? 1 : want->count;
+    const ValueDescriptor *texts = one ? want : list_items(want);
+    if (item_scan_is_cheaper(rows, m)) {
+        for (i64 r = 0; r < rows; r++) {
+            if (interrupt_requested()) return fail(INTERRUPT_ERROR);
+            for (i64 j = 0; j < m && !(*hit)[r]; j++) (*hit)[r] = same_text(&cells[r], &texts[j]);
+        }
+        return 0;
+    }
+    ItemIndex given;
+    Work<i64> at;
+    if (item_index_build(&given, texts, m, same_text) || at.take(rows) ||
+        item_index_find_all(&given, cells, rows, at.p))
+        return (int)error_number;
+    for (i64 r = 0; r < rows; r++) (*hit)[r] |= at[r] >= 0;
+    return 0;
 }
 
 // t[d]: rows in which some named column holds one of its given values.
@@ -128,15 +151,7 @@ static int rows_by_values(const ValueDescriptor *t, const ValueDescriptor *d, st
             col = &plain.d;
         }
         if (col->type == T_LIST) {
-            // a text column: the texts given, one text, or a list of them,
-            // each row against every text given
-            for (i64 r = 0; r < rows; r++) {
-                if (interrupt_requested()) return fail(INTERRUPT_ERROR);
-                const ValueDescriptor *cell = &list_items(col)[r];
-                if (want->type == T_CHAR && want->rank <= 1) hit[r] |= same_text(cell, want);
-                else if (want->type == T_LIST)
-                    for (i64 j = 0; j < want->count && !hit[r]; j++) hit[r] = same_text(cell, &list_items(want)[j]);
-            }
+            if (text_rows(col, want, &hit)) return (int)error_number;
             continue;
         }
         bool same = want->type == col->type || (int_class(want->type) && int_class(col->type));
@@ -247,18 +262,14 @@ static int dictionary_places(const ValueDescriptor *d, const ValueDescriptor *ix
     i64 n = keys->count;
     bool by_key = keys->type == T_LIST || ix->type == keys->type || (int_class(ix->type) && int_class(keys->type));
     if (by_key && keys->type == T_LIST) {
-        out->clear();
-        i64 m = ix->type == T_LIST && ix->rank == 1 ? ix->count : 1;
-        // each item sought through all the keys: a long search answers the interrupt
-        for (i64 j = 0; j < m; j++) {
-            if (interrupt_requested()) return fail(INTERRUPT_ERROR);
-            const ValueDescriptor *want = m == 1 && !(ix->type == T_LIST) ? ix : &list_items(ix)[j];
-            i64 at = -1;
-            for (i64 i = 0; i < n && at < 0; i++)
-                if (values_match(&list_items(keys)[i], want)) at = i;
-            if (at < 0) return fail(VEK_INDEX);
-            out->push_back(at);
-        }
+        // a list of items sought, or one item (an enclosure stands for its item)
+        bool several = ix->type == T_LIST && ix->rank == 1;
+        i64 m = several ? ix->count : 1;
+        const ValueDescriptor *wants = ix->type == T_LIST ? list_items(ix) : ix;
+        out->resize(m);
+        if (item_positions(list_items(keys), n, wants, m, out->data())) return (int)error_number;
+        for (i64 p : *out)
+            if (p >= n) return fail(VEK_INDEX);
         return 0;
     }
     if (by_key) {

@@ -29,6 +29,7 @@
 // and domain positions come from one hash search each.
 #include "primitives/keyed.h"
 #include "primitives/hash_index.h"
+#include "primitives/item_index.h"
 #include "primitives/search.h"
 #include "core/tables.h"
 #include "core/text_lists.h"
@@ -227,14 +228,7 @@ static int append_keyed(ValueDescriptor *dst, const ValueDescriptor *kt, const V
 
 // Positions of the keys of b among those of a (a's count when absent).
 static int key_places(const ValueDescriptor *a, const ValueDescriptor *b, i64 *out) {
-    if (a->type == T_LIST) {
-        for (i64 j = 0; j < b->count; j++) {
-            out[j] = a->count;
-            for (i64 i = 0; i < a->count && out[j] == a->count; i++)
-                if (values_match(&list_items(a)[i], &list_items(b)[j])) out[j] = i;
-        }
-        return 0;
-    }
+    if (a->type == T_LIST) return item_positions(list_items(a), a->count, list_items(b), b->count, out);
     if (b->count == 0) return 0;
     if (index_of_exact(a->type, value_data((ValueDescriptor *)a), a->count, value_data((ValueDescriptor *)b), b->count,
                        0, out))

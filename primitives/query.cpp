@@ -11,7 +11,8 @@
 //   the library directory, or from beside the program when the library
 //   directory has none.
 //   Refuses: x not char (7); a char matrix (2); a layer that fails to load
-//   (205, no message; the next `do` tries again).
+//   (205, no message; the next `do` tries again), or that cannot find
+//   "standard" (36, after a message that names the places looked at).
 // - x like p: "^" + p translated + "$" must match the whole text: % is any
 //   run, _ any one character, . a plain dot, \ a plain backslash; every
 //   other character keeps its regular-expression meaning. x a char vector or
@@ -245,7 +246,8 @@ static int execute_text(i64, i64 result, i64 lc, i64 lv, i64 rc, i64 rv) {
         loading = true;
         int e = load_query_script_hook ? load_query_script_hook() : VEK_QUERY_LOAD;
         loading = false;
-        if (e) return fail(VEK_QUERY_LOAD);
+        // a load that said why it failed keeps its report
+        if (e) return fail(e == VEK_REPORTED ? VEK_REPORTED : VEK_QUERY_LOAD);
         query_layer_loaded = 1;
     }
     std::string call = quote_as_query_call(statement.data(), (i64)statement.size());

@@ -15,7 +15,7 @@
 // - []get name: the file's lines as a list of texts, without the newline
 //   and a carriage return before it; a last line without a newline counts;
 //   every byte value is kept. Only a regular file is read, as far as its
-//   size when opened. Refuses: not a text (7), a file that cannot be opened
+//   size when opened, or to its end when it reports none (/proc). Refuses: not a text (7), a file that cannot be opened
 //   or is not a regular file (76), one that cannot be read (301), one larger
 //   than the room values have (6, before any of it is read).
 // - []CR name: the typed lines of a defined function as a character
@@ -211,7 +211,21 @@ struct FileBytes {
     char *data = nullptr;
     i64 size = 0, capacity = 0;
     ~FileBytes() { value_free(data, capacity); }
+    // Room for at least `want` bytes: false when the limit has none.
+    bool reserve(i64 want) {
+        if (want <= capacity) return true;
+        char *bigger = (char *)value_malloc(want);
+        if (!bigger) return false;
+        if (size > 0) memcpy(bigger, data, (size_t)size);
+        value_free(data, capacity);
+        data = bigger;
+        capacity = want;
+        return true;
+    }
 };
+
+// The room a file that reports no size starts with; it doubles as it fills.
+enum : i64 { UNSIZED_START = 1 << 16 };
 
 // The whole of a regular file, read in large blocks; the interrupt is
 // looked at between them. 0, 76 (no such file, or not a regular file: a
@@ -223,16 +237,19 @@ static int read_whole_file(const std::string &path, FileBytes *out) {
     int fd = open_regular_file(path.c_str(), &size, &not_regular);
     if (fd < 0) return fail(VEK_PATH);
     // The size the file had when opened: bytes added since are not read.
-    out->data = (char *)value_malloc(size);
-    if (!out->data) {
+    // A size of 0 says nothing of files the system makes as they are read
+    // (those under /proc): they are read to their end.
+    bool to_end = size == 0;
+    if (!out->reserve(to_end ? UNSIZED_START : size)) {
         close(fd);
         return fail(VEK_WS_FULL);
     }
-    out->capacity = size;
     int e = 0;
-    while (out->size < size && !e) {
+    while ((to_end || out->size < size) && !e) {
         if (interrupt_requested_between_blocks()) { e = fail(INTERRUPT_ERROR); break; }
-        size_t want = (size_t)std::min<i64>(READ_BLOCK, size - out->size);
+        if (out->size == out->capacity && !out->reserve(2 * out->capacity)) { e = fail(VEK_WS_FULL); break; }
+        i64 room = to_end ? out->capacity - out->size : size - out->size;
+        size_t want = (size_t)std::min<i64>(READ_BLOCK, room);
         ssize_t n = read(fd, out->data + out->size, want);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) e = fail(VEK_READ_FILE);

@@ -485,6 +485,32 @@ static int out_object(i64 g, const char *name, FILE *f) {
     return write_variable_text(global_name_table[g].index, name, f);
 }
 
+// The global entry of a name )OUT may write (a variable, or a function of
+// the user's), or -1.
+static i64 writable_object(const std::string &name) {
+    i64 g = lookup_name(name.c_str(), 'G');
+    if (g < PREDEFINED_NAMES) return -1;
+    if (global_name_table[g].kind == 'F') return is_listed_function(global_name_table[g].index) ? g : -1;
+    return global_name_table[g].kind == 'V' ? g : -1;
+}
+
+// The names after the file, each checked before anything is opened: an
+// unknown one is reported (36) and the old script stays as it was.
+static int named_objects(const char *p, std::vector<std::pair<std::string, i64>> *objects) {
+    while (*p) {
+        std::string name;
+        while (*p && *p != ' ' && *p != '\t') name += *p++;
+        p = skip_blanks(p);
+        i64 g = writable_object(name);
+        if (g < 0) {
+            vek_printf("invalid name found: %s\n", name.c_str());
+            return (int)(error_number = VEK_REPORTED);
+        }
+        objects->push_back({name, g});
+    }
+    return 0;
+}
+
 int cmd_out(char *argument) {
     char path[FILE_PATH_MAX + 1];
     char *p = skip_blanks(argument);
@@ -497,6 +523,10 @@ int cmd_out(char *argument) {
     }
     if (make_file_path(first.c_str(), path, "vkp")) { report_error(VEK_PATH); return 76; }
     if (file_name_has_control_character(path)) { report_error(VEK_ILLEGAL_NAME); return VEK_ILLEGAL_NAME; }
+    std::vector<std::pair<std::string, i64>> objects;
+    p = skip_blanks(p);
+    bool named = *p != 0;
+    if (named_objects(p, &objects)) return (int)error_number;
     // Written beside the target and renamed over it: a failed )OUT leaves
     // the last good script in place.
     FileReplacement out;
@@ -505,8 +535,7 @@ int cmd_out(char *argument) {
     error_number = 0;
     int refused = 0;
     bool echoed = false;
-    p = skip_blanks(p);
-    if (!*p) {
+    if (!named) {
         for (i64 fx = FIRST_USER_FUNCTION; fx <= lstfx && !refused; fx++)
             if (is_listed_function(fx)) refused = write_function_block(function_table[fx].text, f) == 300;
         for (i64 g = PREDEFINED_NAMES; g <= lstgx && !refused; g++) {
@@ -516,28 +545,13 @@ int cmd_out(char *argument) {
             refused = write_variable_text(global_name_table[g].index, name, f) == 300;
         }
     } else {
-        // Each name is echoed as it is written, so an unknown name's
-        // message follows the names before it on the same line.
-        bool stopped = false;
-        while (*p && !refused) {
-            std::string name;
-            while (*p && *p != ' ' && *p != '\t') name += *p++;
-            p = skip_blanks(p);
-            i64 g = lookup_name(name.c_str(), 'G');
-            bool ok = g >= PREDEFINED_NAMES;
-            if (ok && global_name_table[g].kind == 'F') ok = is_listed_function(global_name_table[g].index);
-            else if (ok && global_name_table[g].kind != 'V') ok = false;
-            if (!ok) {
-                vek_printf("invalid name found: %s\n", name.c_str());
-                error_number = VEK_REPORTED;
-                stopped = true;
-                break;
-            }
-            if (out_object(g, name.c_str(), f) == 300) { refused = 1; break; }
-            vek_printf(echoed ? " %s" : "%s", name.c_str());
+        // Each name is echoed as it is written.
+        for (const auto &o : objects) {
+            if (out_object(o.second, o.first.c_str(), f) == 300) { refused = 1; break; }
+            vek_printf(echoed ? " %s" : "%s", o.first.c_str());
             echoed = true;
         }
-        if (!stopped && !refused) vek_puts("\n");
+        if (!refused) vek_puts("\n");
     }
     // An object the reader would not read back as it is stops the write
     // before the file replaces anything.
@@ -1052,22 +1066,41 @@ static bool file_exists(const std::string &path) {
     return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-// The line that copies the library script "standard": from the library
-// directory when it holds one, else the copy installed beside the program.
-static std::string standard_copy_line() {
-    const std::string plain = ")fcopy standard";
+// Where the layer finds the library script "standard": the library
+// directory's copy, else the one installed beside the program. `line` is
+// the layer's line that copies it, empty when neither is there.
+struct StandardScript {
+    std::string line, in_library, beside;
+};
+
+static StandardScript find_standard_script() {
+    StandardScript s;
     char path[FILE_PATH_MAX + 1];
     i64 saved = error_number;
-    bool in_library = make_file_path("standard", path, "vkp") == 0 && file_exists(path);
+    bool made = make_file_path("standard", path, "vkp") == 0;
     error_number = saved;
-    if (in_library) return plain;
+    if (made) s.in_library = path;
+    if (made && file_exists(path)) {
+        s.line = ")fcopy standard";
+        return s;
+    }
     char dir[FILE_PATH_MAX + 1];
-    if (!platform_program_directory(dir, sizeof dir)) return plain;
-    std::string shipped = std::string(dir) + "/standard.vkp";
-    if (shipped.size() + 2 > (size_t)FILE_PATH_MAX || shipped.find('\'') != std::string::npos ||
-        !file_exists(shipped))
-        return plain;
-    return ")fcopy '" + shipped + "'";
+    if (!platform_program_directory(dir, sizeof dir)) return s;
+    s.beside = std::string(dir) + "/standard.vkp";
+    // The copy command takes it as a quoted full path.
+    if (s.beside.size() + 2 <= (size_t)FILE_PATH_MAX && s.beside.find('\'') == std::string::npos &&
+        file_exists(s.beside))
+        s.line = ")fcopy '" + s.beside + "'";
+    return s;
+}
+
+// Without "standard" the layer cannot work: said once, with the places
+// looked at, instead of the bare error of a layer that failed to load.
+static int report_missing_standard(const StandardScript &s) {
+    vek_puts("Error: the query layer needs the script standard.vkp, not found");
+    if (!s.in_library.empty()) vek_printf(" as %s", s.in_library.c_str());
+    if (!s.beside.empty()) vek_printf("%s %s", s.in_library.empty() ? " as" : " nor as", s.beside.c_str());
+    return (int)(error_number = VEK_REPORTED);
 }
 
 static void discard_output(const char *) {}
@@ -1076,13 +1109,15 @@ static void discard_output(const char *) {}
 // keep their text as written; every output, a report included, is dropped,
 // and the first failure ends the run.
 int load_query_script() {
+    StandardScript standard = find_standard_script();
+    if (standard.line.empty()) return report_missing_standard(standard);
     TextLine *head = new_text_line(), *tail = head;
     i64 longest = 0;
     for (const char *p = query_script_lines; *p;) {
         const char *end = strchr(p, '\n');
         if (!end) end = p + strlen(p);
         std::string line(p, (size_t)(end - p));
-        if (line == ")fcopy standard") line = standard_copy_line();
+        if (line == ")fcopy standard") line = standard.line;
         tail = append_text_line(tail, line.c_str());
         longest = std::max<i64>(longest, (i64)line.size());
         p = *end ? end + 1 : end;

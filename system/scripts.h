@@ -31,7 +31,8 @@ void echo_error_line(const char *line, i64 prefix_length);
 int run_script_text(const char *text, i64 length);
 // Runs the query layer's embedded script quietly (the line that copies
 // "standard" takes the copy beside the program when the library directory
-// has none): 0, or the first error. Reached from `do` through
+// has none): 0, or the first error; 36 after a message naming the places
+// looked at when neither has it. Reached from `do` through
 // load_query_script_hook.
 int load_query_script();
 

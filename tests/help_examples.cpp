@@ -6,11 +6,15 @@
 // examples read). The fence's info string, which no reader sees, says what
 // a block is:
 //   (none)    a session: a line that begins with the six-blank prompt is
-//             typed, the lines after it are what it prints (the line right
-//             after an "Error:" line is the failing line that the report
-//             repeats, not a typed one); blanks at line ends do not count
+//             typed, the lines after it are what it prints (the two lines
+//             after an "Error:" line are the failing line that the report
+//             repeats and its caret, not typed ones); blanks at line ends
+//             do not count
 //   vkp       a script file: loaded with )FLOAD, it must load without error
 //   not-run   shown only, never run
+// The script commands answer "saved" and the time their file was written;
+// so that a document can show that line, the copied files all carry one
+// fixed time, shown in UTC.
 #include "scratch_dir.h"
 #include "session_capture.h"
 #include "system/library_path.h"
@@ -19,6 +23,9 @@
 #include <fstream>
 #include <string>
 #include <vector>
+#include <ctime>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -83,6 +90,12 @@ static std::string joined(const std::vector<std::string> &lines) {
     return s;
 }
 
+// The caret line of an error report: blanks and one '^'.
+static bool is_caret_line(const std::string &s) {
+    std::string t = trim_end(s);
+    return !t.empty() && t.back() == '^' && t.find_first_not_of(' ') == t.size() - 1;
+}
+
 // A session block: each typed line runs and must print what follows it.
 static int run_session(const Block &b, const char *doc) {
     int failures = 0;
@@ -96,7 +109,9 @@ static int run_session(const Block &b, const char *doc) {
         int at = b.first_line + (int)i;
         std::vector<std::string> want;
         for (i++; i < b.lines.size(); i++) {
-            bool repeated = !want.empty() && starts_with(want.back(), "Error:");
+            size_t n = want.size();
+            bool repeated = (n >= 1 && starts_with(want[n - 1], "Error:")) ||
+                            (n >= 2 && starts_with(want[n - 2], "Error:") && is_caret_line(b.lines[i]));
             if (starts_with(b.lines[i], PROMPT) && !repeated) break;
             want.push_back(trim_end(b.lines[i]));
         }
@@ -120,6 +135,17 @@ static int run_script(const Block &b, const char *doc, const fs::path &dir) {
     return 1;
 }
 
+// 2026-01-01 12:00:00 UTC, the time the documents show for their files.
+static const time_t FIXTURE_TIME = 1767268800;
+
+static bool set_fixture_times(const fs::path &dir) {
+    struct timespec times[2] = {{FIXTURE_TIME, 0}, {FIXTURE_TIME, 0}};
+    std::error_code ec;
+    for (const auto &e : fs::recursive_directory_iterator(dir, ec))
+        if (utimensat(AT_FDCWD, e.path().c_str(), times, 0) != 0) return false;
+    return !ec;
+}
+
 int main(int argc, char **argv) {
     if (argc != 3) {
         fprintf(stderr, "usage: help_examples FIXTURE_DIR DOCUMENT.md\n");
@@ -132,7 +158,9 @@ int main(int argc, char **argv) {
     fs::path dir = fresh_scratch_dir("help");
     std::error_code ec;
     fs::copy(argv[1], dir, fs::copy_options::recursive, ec);
-    if (ec || chdir(dir.c_str()) != 0) {
+    setenv("TZ", "UTC0", 1);
+    tzset();
+    if (ec || !set_fixture_times(dir) || chdir(dir.c_str()) != 0) {
         fprintf(stderr, "cannot lay out the library %s: %s\n", dir.c_str(), ec.message().c_str());
         return 1;
     }

@@ -513,6 +513,39 @@ TEST_F(FilesTest, GetKeepsEveryByteAndCutsOnlyAtLineEnds) {
     EXPECT_EQ(run("#[]get 'nl.txt'"), "1\n");
 }
 
+// Files the system makes as they are read (/proc) report a size of 0:
+// []get reads them to their end, as []CSV and )FLOAD do, one that outgrows
+// the first block as well; a regular file that is truly empty has no lines.
+TEST_F(FilesTest, GetReadsFilesThatReportNoSizeToTheirEnd) {
+    auto file_lines = [](const char *path) {
+        std::ifstream in(path, std::ios::binary);
+        std::vector<std::string> lines;
+        for (std::string l; std::getline(in, l);) lines.push_back(l);
+        return lines;
+    };
+    auto get_lines = [&](const char *path) {
+        std::vector<std::string> lines;
+        std::string line = std::string("g<-[]get '") + path + "'";
+        if (run(line.c_str()) != "") return lines;
+        const ValueDescriptor *g = var("g");
+        for (i64 k = 0; g && k < g->count; k++) {
+            const ValueDescriptor *it = &((const ValueDescriptor *)g->data)[k];
+            lines.emplace_back((const char *)items(it), (size_t)it->count);
+        }
+        return lines;
+    };
+    std::vector<std::string> limits = file_lines("/proc/self/limits");
+    ASSERT_GT(limits.size(), 1u);
+    EXPECT_EQ(limits, get_lines("/proc/self/limits"));
+    struct stat st;
+    std::vector<std::string> symbols = file_lines("/proc/kallsyms");
+    if (stat("/proc/kallsyms", &st) == 0 && st.st_size == 0 && symbols.size() > 10000) {
+        EXPECT_EQ(symbols, get_lines("/proc/kallsyms"));
+    }
+    put("empty.txt", "");
+    EXPECT_EQ(run("#[]get 'empty.txt'"), "0\n");
+}
+
 // ---- Keyboard input ------------------------------------------------------------------------------------------
 
 static int64_t reply_with_line_end(const char *, char *buf, int64_t cap) {

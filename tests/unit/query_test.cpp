@@ -189,7 +189,7 @@ TEST_F(QueryLayer, TheLayerStaysOutOfOutAndTheDock) {
     EXPECT_NE(std::string::npos, all.find("@.z<-trim x"));
     for (const char *name : {"do__v1", "eval", "nxt", "col_nam", "proc_where"})
         EXPECT_EQ(std::string::npos, all.find(std::string("@.z<-") + name)) << name;
-    EXPECT_EQ("mineinvalid name found: do__v1\n", run(")out some mine do__v1"));
+    EXPECT_EQ("invalid name found: do__v1\n", run(")out some mine do__v1"));
 
     void (*saved)(char, const char *) = add_symbol_item;
     add_symbol_item = dock_item;

@@ -447,10 +447,12 @@ TEST(SystemSession, OutStopsAtAnUnknownName) {
     sysf_line("{f: z<-x}");
     sysf_line("b<-2");
     EXPECT_EQ("a f\n      ", sysf_line(")out named a f"));
-    EXPECT_EQ("ainvalid name found: nothing\n      ", sysf_line(")out part a nothing b"));
+    EXPECT_EQ("invalid name found: nothing\n      ", sysf_line(")out named a nothing b"));
     EXPECT_EQ(36, error_number);
-    // The file keeps what was written before the unknown name.
-    EXPECT_EQ("&a I 0\n1\n&\n", sysf_read("part.vkp"));
+    // Every name is checked before the file is opened: the script stays.
+    EXPECT_EQ("&a I 0\n1\n&\n@.z<-f x\nz<-x\n@.\n\n", sysf_read("named.vkp"));
+    EXPECT_EQ("invalid name found: nosuch\n      ", sysf_line(")out named nosuch"));
+    EXPECT_EQ("&a I 0\n1\n&\n@.z<-f x\nz<-x\n@.\n\n", sysf_read("named.vkp"));
     EXPECT_EQ("invalid name found: IO\n      ", sysf_line(")out sys IO"));
 }
 
