@@ -52,3 +52,10 @@ inline bool is_inline_value(const ValueDescriptor *d) {
     return d->rank >= 0 && d->rank <= 1 && d->count == 1 && is_simple_type(d->type);
 }
 inline bool is_heap_slot(i64 slot) { return slot >= FIRST_GLOBAL_SLOT && slot < FIRST_TEMP_SLOT; }
+// Whether a number the user gave (an index, a handle) lies in
+// first..first+count-1, decided before anything is subtracted from it:
+// n - first overflows for the numbers near the ends (0n, _0w, 0w). Once
+// this holds, n - first is the position.
+inline bool in_range(i64 n, i64 first, i64 count) {
+    return (uint64_t)n - (uint64_t)first < (uint64_t)count;
+}

@@ -63,6 +63,17 @@ void platform_zero_pages(void *block, size_t size) {
     if (madvise(block, size, MADV_DONTNEED) != 0) memset(block, 0, size);
 }
 
+#ifdef VEK_FIXED_CLOCK
+// The fuzz build: a clock that stands still at one moment, so that an input
+// runs the same way in every run.
+int64_t platform_monotonic_ms() { return 0; }
+
+bool platform_local_time(int64_t fields[7]) {
+    static const int64_t moment[7] = {2015, 8, 10, 9, 5, 7, 8};
+    for (int k = 0; k < 7; k++) fields[k] = moment[k];
+    return true;
+}
+#else
 int64_t platform_monotonic_ms() {
     struct timespec ts;
     clock_gettime(CLOCK_MONOTONIC, &ts);
@@ -84,6 +95,7 @@ bool platform_local_time(int64_t fields[7]) {
     fields[6] = ts.tv_nsec / 1000000;
     return true;
 }
+#endif
 
 // The thread's lowest usable stack address, found once per thread.
 static thread_local char *stack_floor = nullptr;

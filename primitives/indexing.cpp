@@ -123,10 +123,6 @@ struct AxisPick {
     const i64 *off;
 };
 
-static bool outside(i64 index, i64 origin, i64 length) {
-    return (uint64_t)index - (uint64_t)origin >= (uint64_t)length;
-}
-
 // Checks every index against its axis and builds the offsets. *total is the
 // number of positions selected (6 when it cannot be counted).
 static int pick_axes(const IndexLists &L, const ValueDescriptor *a, i64 io, AxisPick *ax, i64 *total) {
@@ -141,7 +137,7 @@ static int pick_axes(const IndexLists &L, const ValueDescriptor *a, i64 io, Axis
         for (i64 j = 0; j < n; j++) {
             i64 p = L.elided[k] ? j : L.ix[k][j];
             if (!L.elided[k]) {
-                if (outside(p, io, length)) return fail(VEK_INDEX);
+                if (!in_range(p, io, length)) return fail(VEK_INDEX);
                 p -= io;
             }
             off[j] = p * strides[k];
@@ -197,7 +193,7 @@ static void gather_by_width(void *out, const void *src, i64 type, const AxisPick
 template <class T>
 static int gather_checked(T *out, const T *src, i64 length, const i64 *ix, i64 n, i64 io) {
     for (i64 k = 0; k < n; k++) {
-        if (outside(ix[k], io, length)) return fail(VEK_INDEX);
+        if (!in_range(ix[k], io, length)) return fail(VEK_INDEX);
         out[k] = src[ix[k] - io];
     }
     return 0;
@@ -629,7 +625,7 @@ int assign_indexed(i64 slot, i64 ic, i64 iv, const i64 *rest_c, const i64 *rest_
     i64 total = L.count[0];
     if (straight) {
         for (i64 k = 0; k < total; k++)
-            if (outside(L.ix[0][k], io, a->count)) return fail(VEK_INDEX);
+            if (!in_range(L.ix[0][k], io, a->count)) return fail(VEK_INDEX);
     } else if (pick_axes(L, a, io, ax, &total)) return (int)error_number;
     if (total == 0 ? b.count > 1 : (b.count != 1 && b.count != total)) return fail(VEK_LENGTH);
     if (check_system_target(slot, b)) return (int)error_number;
@@ -671,7 +667,7 @@ static bool single_position(const ValueDescriptor *a, const ValueDescriptor *i, 
     if (!is_inline_value(i) || (i->type != T_BOOL && i->type != T_INT)) return false;
     i64 io;
     if (index_origin_in(io_slot, &io)) return false;
-    if (outside(i->dim0, io, a->count)) return false;
+    if (!in_range(i->dim0, io, a->count)) return false;
     *p = i->dim0 - io;
     return true;
 }

@@ -60,9 +60,8 @@ static int row_numbers(const ValueDescriptor *ix, i64 origin, i64 rows, std::vec
     const i64 *p = words(ix);
     out->resize(ix->count);
     for (i64 i = 0; i < ix->count; i++) {
-        i64 r = p[i] - origin;
-        if (r < 0 || r >= rows) return fail(VEK_INDEX);
-        (*out)[i] = r;
+        if (!in_range(p[i], origin, rows)) return fail(VEK_INDEX);
+        (*out)[i] = p[i] - origin;
     }
     return 0;
 }

@@ -168,7 +168,9 @@ template <bool TS, bool KS>
 __attribute__((target("avx2"))) static i64 days_loop(i64 n, i64 *z, const i64 *t, const i64 *k, bool negate, V *bad) {
     V zero = _mm256_setzero_si256();
     V t_lo = _mm256_set1_epi32((int)(u32)t[0]), t_hi = _mm256_set1_epi32((int)(u32)((u64)t[0] >> 32));
-    V count = _mm256_set1_epi32((int)(negate ? -k[0] : k[0]));   // within reach: checked by the caller
+    // One count for all items is within reach (the caller checks it); with
+    // a count per item, k[0] may be any integer and is not negated here.
+    V count = _mm256_set1_epi32(KS ? (int)(negate ? -k[0] : k[0]) : 0);
     i64 i = 0;
     for (; i + 8 <= n; i += 8) {
         if (!TS) split_words(t + i, &t_lo, &t_hi);

@@ -135,10 +135,18 @@ static bool entry_open(i64 k) {
     return p && p != (void *)-1;
 }
 
+// Whether a handle names an open entry, and which: any integer may come
+// from the user, so the range is checked before the first handle is
+// subtracted.
+static bool open_entry(i64 handle, i64 *k) {
+    if (!in_range(handle, FIRST_HANDLE, FILE_HANDLE_CAP)) return false;
+    *k = handle - FIRST_HANDLE;
+    return entry_open(*k);
+}
+
 FILE *handle_stream(i64 handle) {
-    i64 k = handle - FIRST_HANDLE;
-    if (k < 0 || k >= FILE_HANDLE_CAP || !entry_open(k)) return nullptr;
-    return (FILE *)file_handle_table[k];
+    i64 k;
+    return open_entry(handle, &k) ? (FILE *)file_handle_table[k] : nullptr;
 }
 
 bool write_and_flush(FILE *file, const char *bytes, size_t n) {
@@ -172,8 +180,8 @@ static int sf_open(i64, i64 slot, i64, i64, i64 rc, i64 rv) {
 static int sf_close(i64, i64 slot, i64, i64, i64 rc, i64 rv) {
     Operand h;
     if (read_operand(&h, rc, rv)) return VEK_VALUE;
-    i64 k = h.type == T_INT && h.count == 1 ? h.int_at(0) - FIRST_HANDLE : -1;
-    if (k < 0 || k >= FILE_HANDLE_CAP || !entry_open(k)) return result_int(slot, T_BOOL, 1);
+    i64 k;
+    if (h.type != T_INT || h.count != 1 || !open_entry(h.int_at(0), &k)) return result_int(slot, T_BOOL, 1);
     FILE *f = (FILE *)file_handle_table[k];
     file_handle_table[k] = (void *)-1;
     bool failed = ferror(f) != 0;

@@ -1,12 +1,14 @@
 #!/bin/sh
 # A first start through scripts/run in a checkout that has never run: the
 # console starts in run/, and its library ws/ is there for )SAVE and )LIB.
-# Usage: first_start.sh SOURCE_DIR BUILD_DIR WORK_DIRECTORY
+# The checkout is laid out in a scratch folder removed at exit.
+# Usage: first_start.sh SOURCE_DIR BUILD_DIR
 set -u
 src=$1
 build=$2
-w=$3
-rm -rf "$w"
+w=$(mktemp -d) || exit 1
+trap 'rm -rf "$w"' EXIT
+trap 'exit 1' INT TERM HUP
 mkdir -p "$w/scripts" || exit 1
 cp "$src/scripts/run" "$w/scripts/run"
 out=$(printf ')save first\n)lib\n)pwd\n)dir\n' |

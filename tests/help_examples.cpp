@@ -15,6 +15,7 @@
 // The script commands answer "saved" and the time their file was written;
 // so that a document can show that line, the copied files all carry one
 // fixed time, shown in UTC.
+#include "scratch_dir.h"
 #include "session_capture.h"
 #include "system/library_path.h"
 #include <cstdio>
@@ -154,12 +155,7 @@ int main(int argc, char **argv) {
     bool ok;
     std::vector<Block> blocks = read_blocks(doc, &ok);
     if (!ok) return 1;
-    std::string pattern = (fs::temp_directory_path() / "vek-help-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) {
-        perror("mkdtemp");
-        return 1;
-    }
-    fs::path dir = pattern;
+    fs::path dir = fresh_scratch_dir("help");
     std::error_code ec;
     fs::copy(argv[1], dir, fs::copy_options::recursive, ec);
     setenv("TZ", "UTC0", 1);
@@ -182,7 +178,6 @@ int main(int argc, char **argv) {
         }
         failures ? failed++ : passed++;
     }
-    fs::remove_all(dir, ec);
     printf("%d passed, %d failed\n", passed, failed);
     return failed ? 1 : 0;
 }

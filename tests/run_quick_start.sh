@@ -4,12 +4,14 @@
 # "console" only prints a banner, a second start with nothing changed skips
 # the set-up, and a changed or added source file, or other configure
 # arguments, bring it back. The help's example files reach ws/ once and a
-# user's own copy is never overwritten.
-# Usage: run_quick_start.sh SOURCE_DIR WORK_DIRECTORY
+# user's own copy is never overwritten. The copy lies in a scratch folder
+# removed at exit.
+# Usage: run_quick_start.sh SOURCE_DIR
 set -u
 src=$1
-w=$2
-rm -rf "$w"
+w=$(mktemp -d) || exit 1
+trap 'rm -rf "$w"' EXIT
+trap 'exit 1' INT TERM HUP
 mkdir -p "$w/scripts" "$w/core" "$w/docs/help/data" || exit 1
 cp "$src/scripts/run" "$w/scripts/run"
 cat >"$w/scripts/setup" <<'STUB'
@@ -56,6 +58,5 @@ rm "$w/core/b.vkp"; settle; change "$w/core"; start; expect 4 "a removed source 
 settle; start VEK_CMAKE_ARGS=-DX=1; expect 5 "other configure arguments"
 settle; start VEK_CMAKE_ARGS=-DX=1; expect 5 "the same arguments again"
 change "$w/core/a.vkp"; start VEK_SKIP_SETUP=1; expect 5 "VEK_SKIP_SETUP=1"
-rm -rf "$w"
 [ $fail -eq 0 ] && echo "quick start: set-up only when something changed"
 exit $fail

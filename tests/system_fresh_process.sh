@@ -5,12 +5,14 @@
 # system variables and a suspended call, then saves it and writes it as a
 # script. A second console loads the workspace, a third reads the script.
 # The values each one shows and the scripts they write must agree exactly.
-# Usage: system_fresh_process.sh CONSOLE WORK_DIRECTORY
+# The sessions work in a scratch folder removed at exit; a failure prints
+# what they showed.
+# Usage: system_fresh_process.sh CONSOLE
 set -u
 vek=$1
-w=$2
-rm -rf "$w"
-mkdir -p "$w" || exit 1
+w=$(mktemp -d) || exit 1
+trap 'rm -rf "$w"' EXIT
+trap 'exit 1' INT TERM HUP
 fail=0
 
 # Values the session cannot build yet come from a script's variable blocks.

@@ -18,14 +18,20 @@
 
 static void discard(const char *) {}
 
+static std::string path;
+static FILE *sink = nullptr;
+
+// Started before the first input: the start-up asks the host for its name
+// and address, which differ between machines, and must not count as the
+// first input's coverage.
+extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+    start_fuzz_interpreter(discard);
+    path = use_scratch_library("csv") + "/input.csv";
+    sink = fopen("/dev/null", "w");
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    static std::string path;
-    static FILE *sink = nullptr;
-    if (path.empty()) {
-        start_fuzz_interpreter(discard);
-        path = "/tmp/vek-fuzz-csv-" + std::to_string((int)getpid()) + ".csv";
-        sink = fopen("/dev/null", "w");
-    }
     if (size < 3 || !sink) return 0;
     static const char separators[] = {',', ';', '\t', ' '};
     static const char letters[] = "BIECSLMDZUVT";

@@ -111,13 +111,16 @@ static void run_statements(const std::vector<std::string> &calls) {
     }
 }
 
+// Started before the first input: the start-up asks the host for its name
+// and address, which differ between machines, and must not count as the
+// first input's coverage.
+extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+    build_start_workspace();
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    static bool started = false;
-    if (!started) {
-        build_start_workspace();
-        started = true;
-    }
-    arm_runaway_guard(RUNAWAY_MS);
+    arm_runaway_guard();
     std::string text((const char *)data, size);
     std::vector<std::string> calls;
     for (size_t start = 0; start <= text.size();) {

@@ -92,16 +92,22 @@ static void compare_tables(const std::string &line) {
     }
 }
 
+static std::string dir;
+
+// Started before the first input: the start-up asks the host for its name
+// and address, which differ between machines, and must not count as the
+// first input's coverage.
+extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+    start_fuzz_interpreter(capture);
+    dir = use_scratch_library("ex");
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    static std::string dir;
-    if (dir.empty()) {
-        start_fuzz_interpreter(capture);
-        dir = use_scratch_library("ex");
-    }
     ByteSource bytes{data, size};
     std::string letters;
     std::string line = make_table_line(bytes, "t", &letters);
-    arm_runaway_guard(RUNAWAY_MS);
+    arm_runaway_guard();
     const ValueDescriptor *t;
     if (!failed(run(line)) && (t = find_bound_value("t")) && t->type == T_TABLE) {
         letters = letters_of(t);

@@ -11,10 +11,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <csignal>
+#include <pthread.h>
 #include <sched.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -58,6 +59,34 @@ std::vector<size_t> cut_points(uint16_t seed, size_t n) {
     return pieces;
 }
 
+// The client: sends the stream in the pieces the cuts give, each once the
+// reader has taken the last.
+struct Client {
+    int to, reader;
+    const uint8_t *stream;
+    const std::vector<size_t> *pieces;
+    std::atomic<bool> reader_done{false};
+};
+
+// Runs in a thread of its own, started with the plain thread calls: none
+// of its code, nor any glue of a thread library, is counted in the
+// coverage (or the comparisons) the fuzzer steers by, since how long it
+// waits and what it meets depend on the scheduler, and the same input
+// must look the same in every run.
+__attribute__((no_sanitize("coverage"))) void *send_in_pieces(void *arg) {
+    Client *c = (Client *)arg;
+    size_t at = 0;
+    for (size_t i = 0; i < c->pieces->size(); i++) {
+        size_t len = (*c->pieces)[i];
+        if (send(c->to, c->stream + at, len, MSG_NOSIGNAL) != (ssize_t)len) break;
+        at += len;
+        int waiting = 1;
+        while (!c->reader_done.load() && ioctl(c->reader, FIONREAD, &waiting) == 0 && waiting > 0) sched_yield();
+    }
+    shutdown(c->to, SHUT_WR);
+    return nullptr;
+}
+
 [[noreturn]] void finding(const char *what, size_t frame) {
     fprintf(stderr, "frame %zu: %s\n", frame, what);
     abort();
@@ -74,17 +103,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (socketpair(AF_UNIX, SOCK_STREAM, 0, fds) != 0) return 0;
     int buffer_room = 1 << 20;
     setsockopt(fds[1], SOL_SOCKET, SO_SNDBUF, &buffer_room, sizeof buffer_room);
-    std::atomic<bool> reader_done{false};
-    std::thread writer([&] {
-        size_t at = 0;
-        for (size_t len : cut_points(seed, n)) {
-            if (send(fds[1], stream + at, len, MSG_NOSIGNAL) != (ssize_t)len) break;
-            at += len;
-            int waiting = 1;
-            while (!reader_done.load() && ioctl(fds[0], FIONREAD, &waiting) == 0 && waiting > 0) sched_yield();
-        }
-        shutdown(fds[1], SHUT_WR);
-    });
+    // The fuzzer's timeout alarm waits until the input is done: landing in a
+    // wait of the reader it would take the reader's path for an interrupted
+    // read, in one run and not in another.
+    sigset_t alarm, before;
+    sigemptyset(&alarm);
+    sigaddset(&alarm, SIGALRM);
+    pthread_sigmask(SIG_BLOCK, &alarm, &before);
+    std::vector<size_t> pieces = cut_points(seed, n);
+    Client client;
+    client.to = fds[1];
+    client.reader = fds[0];
+    client.stream = stream;
+    client.pieces = &pieces;
+    pthread_t writer;
+    if (pthread_create(&writer, nullptr, send_in_pieces, &client) != 0) abort();
     std::vector<Frame> want = expected_frames(stream, n);
     for (size_t k = 0; k < want.size(); k++) {
         // a buffer of exactly the promised size: a write past it is a finding
@@ -97,9 +130,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         if (got != FRAME_ENDED && declared != want[k].declared) finding("declared length differs", k);
         free(buffer);
     }
-    reader_done.store(true);
-    writer.join();
+    client.reader_done.store(true);
+    pthread_join(writer, nullptr);
     close(fds[0]);
     close(fds[1]);
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
     return 0;
 }

@@ -1,16 +1,25 @@
-// What one fuzz input may take.
+// What one fuzz input may take, and where its files go, chosen so that an
+// input runs the same way on every machine and in every run: a fixed
+// seed then explores the same inputs everywhere, and a commit's fuzz step
+// gives one answer.
 //
-// Time: loops in user functions may run for ever, as the language allows;
-// once the input has used its share of processor time the running
-// statement is interrupted at its next line or primitive, and so is every
-// later statement of the input (the request stays until the next input
-// arms the guard again). A timeout of the fuzzer then means a hang of the
-// interpreter itself. Processor time (SIGPROF), not wall time: the
-// fuzzer's own timeout uses SIGALRM, and a slow machine must not turn a
-// fast input into a runaway.
+// Work: loops in user functions may run for ever, as the language allows.
+// Each input has a budget of work, counted at the interpreter's interrupt
+// checks (every application, every line of a defined function, the rounds
+// of the kernels whose cost is a product of lengths, the blocks of a
+// file): one unit a check, and one more for every KB of value memory in
+// use at it, since a primitive over large values (which is not
+// interrupted) costs in proportion to them. Once the budget is spent the
+// running statement is interrupted as Ctrl-C would, and so is every later
+// statement of the input (the request stays until the next input arms the
+// guard again). The count depends on the input alone, never on processor
+// time; a timeout of the fuzzer means a hang of the interpreter itself.
 //
 // Memory: values may take a limit well inside the fuzzer's own limit on
 // the process, and the count of what they take is checked between inputs.
+//
+// The fuzz build's clock stands still (VEK_FIXED_CLOCK), so []TS and []AI
+// answer the same in every run.
 #pragma once
 #include "core/arena.h"
 #include "core/interrupt.h"
@@ -18,47 +27,37 @@
 #include "system/startup.h"
 #include "core/tables.h"
 #include "core/output.h"
-#include <string>
-#include <unistd.h>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <sys/time.h>
+#include <filesystem>
+#include <string>
+#include <sys/stat.h>
 
-// What one input may take: processor time, and memory for its values well
-// inside the fuzzer's own limit on the process. A single primitive is not
-// interrupted, so values are kept small enough (2 million words) that the
-// slowest one over them ends well within the fuzzer's timeout under the
-// sanitizers.
-enum : long { RUNAWAY_MS = 250 };
+// A single primitive is not interrupted, so values are kept small enough
+// (2 million words) that the slowest one over them ends well within the
+// fuzzer's timeout under the sanitizers.
 enum : long long { FUZZ_MEMORY_LIMIT = 16LL << 20 };
+enum : long long { WORK_BUDGET = 50000, WORK_MEMORY_UNIT = 1024 };
 
-inline void runaway_signal(int) { request_interrupt(); }
+inline long long work_spent = 0;
 
-inline void set_runaway_timer(long ms) {
-    struct itimerval t = {};
-    t.it_value.tv_sec = ms / 1000;
-    t.it_value.tv_usec = (ms % 1000) * 1000;
-    setitimer(ITIMER_PROF, &t, nullptr);
+// Runs at every interrupt check while the guard is armed.
+inline void count_work() {
+    poll_countdown = 0;   // and so at the next check too
+    work_spent += 1 + value_memory_used() / WORK_MEMORY_UNIT;
+    if (work_spent > WORK_BUDGET) request_interrupt();
 }
 
-// Clears an interrupt left by the last input and starts the limit.
-inline void arm_runaway_guard(long ms) {
-    static bool installed = false;
-    if (!installed) {
-        struct sigaction sa = {};
-        sa.sa_handler = runaway_signal;
-        sigemptyset(&sa.sa_mask);
-        sa.sa_flags = SA_RESTART;
-        sigaction(SIGPROF, &sa, nullptr);
-        installed = true;
-    }
+// Clears an interrupt left by the last input and starts the count.
+inline void arm_runaway_guard() {
     clear_interrupt();
-    set_runaway_timer(ms);
+    work_spent = 0;
+    poll_countdown = 0;
+    interrupt_poll = count_work;
 }
 
 inline void disarm_runaway_guard() {
-    set_runaway_timer(0);
+    interrupt_poll = nullptr;
     clear_interrupt();
 }
 
@@ -82,13 +81,21 @@ inline void start_fuzz_interpreter(void (*print)(const char *)) {
     set_value_memory_limit(FUZZ_MEMORY_LIMIT);
 }
 
-// A directory of this process only (targets run side by side), made once,
-// that the library path points at so scripts and files written by inputs
-// stay out of the tree. Returns its path.
+// The library directory of a target's inputs: a folder of fixed name in
+// the current directory, so that the text of a path is the same in every
+// run (scripts/fuzz starts each target in a work folder of its own). It is
+// emptied when made and removed when the target ends normally; after a
+// finding it stays with the finding's other files. Returns its path.
 inline std::string use_scratch_library(const char *tag) {
-    std::string dir = "/tmp/vek-fuzz-" + std::string(tag) + "-" + std::to_string((int)getpid());
-    std::string cmd = "mkdir -p " + dir;
-    if (system(cmd.c_str()) != 0) abort();
+    static std::string dir;
+    dir = std::string("vek-fuzz-") + tag;
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+    if (mkdir(dir.c_str(), 0700) != 0) abort();
+    atexit([] {
+        std::error_code e;
+        std::filesystem::remove_all(dir, e);
+    });
     snprintf(library_path, sizeof library_path, "%s", dir.c_str());
     return dir;
 }

@@ -17,12 +17,18 @@
 
 static void discard(const char *) {}
 
+static std::string dir;
+
+// Started before the first input: the start-up asks the host for its name
+// and address, which differ between machines, and must not count as the
+// first input's coverage.
+extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+    start_fuzz_interpreter(discard);
+    dir = use_scratch_library("sc");
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    static std::string dir;
-    if (dir.empty()) {
-        start_fuzz_interpreter(discard);
-        dir = use_scratch_library("sc");
-    }
     // Commands inside a script reach the dispatcher; keep those that would
     // exit, write files or change directories out of the input.
     std::string text((const char *)data, size);
@@ -46,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     fwrite(kept.data(), 1, kept.size(), f);
     fclose(f);
     char arg[] = "f";
-    arm_runaway_guard(RUNAWAY_MS);
+    arm_runaway_guard();
     load_script_file(arg, 1);
     disarm_runaway_guard();
     clear_workspace(0);

@@ -42,15 +42,18 @@ static bool touches_files(const std::string &line) {
     return false;
 }
 
+// Started before the first input: the start-up asks the host for its name
+// and address, which differ between machines, and must not count as the
+// first input's coverage.
+extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+    ask_input_string = no_input;
+    start_fuzz_interpreter(discard);
+    strcpy(library_path, "/nonexistent-vek-fuzz");
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    static bool started = false;
-    if (!started) {
-        ask_input_string = no_input;
-        start_fuzz_interpreter(discard);
-        strcpy(library_path, "/nonexistent-vek-fuzz");
-        started = true;
-    }
-    arm_runaway_guard(RUNAWAY_MS);
+    arm_runaway_guard();
     std::string text((const char *)data, size);
     size_t start = 0;
     while (start <= text.size()) {

@@ -71,13 +71,19 @@ static void use_loaded_workspace() {
     }
 }
 
+static std::string path;
+
+// Started before the first input: the start-up asks the host for its name
+// and address, which differ between machines, and must not count as the
+// first input's coverage.
+extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+    start_fuzz_interpreter(discard);
+    path = use_scratch_library("ws") + "/input.vek";
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    static char path[64];
-    if (!path[0]) {
-        start_fuzz_interpreter(discard);
-        snprintf(path, sizeof path, "/tmp/vek-fuzz-ws-%d.vek", (int)getpid());
-    }
-    FILE *f = fopen(path, "wb");
+    FILE *f = fopen(path.c_str(), "wb");
     if (!f) return 0;
     fwrite(data, 1, size, f);
     fclose(f);
@@ -87,13 +93,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         fprintf(stderr, "workspace not clear before the load: keep shows [%s]\n", captured.c_str());
         abort();
     }
-    if (load_workspace_file(path) != 0) {
+    if (load_workspace_file(path.c_str()) != 0) {
         if (shown("keep") != "1 2 3\n") {   // a refused load lost data
             fprintf(stderr, "refused load changed keep: [%s]\n", captured.c_str());
             abort();
         }
     } else {
-        arm_runaway_guard(RUNAWAY_MS);
+        arm_runaway_guard();
         use_loaded_workspace();
         disarm_runaway_guard();
     }

@@ -3,17 +3,26 @@
 # project's own material: one session file per transcript case (its typed
 # lines), a few small workspaces saved by the console, byte streams of
 # server frames, and the tokens of every primitive and system function in
-# core/codes.def. The script corpus is written by hand and kept as it is.
+# core/codes.def. The script corpus is written by hand and kept as it is,
+# and so is every input named regress_* in any corpus: an input that once
+# found a fault, run by every fuzz step.
 # Usage: tests/fuzz/make_corpus.sh [console]
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 console=${1:-build/vek-console}
 [ -x "$console" ] || { echo "make_corpus: build $console first" >&2; exit 1; }
 
+# Empties a corpus folder of what this script made, keeping the regress_*
+# inputs.
+fresh() {
+  mkdir -p "$1"
+  find "$1" -type f ! -name 'regress_*' -delete
+}
+
 # Sessions: the "> " lines of each case, in order. Cases that touch files
 # or end the process are left in; the target filters such commands itself.
 out=tests/fuzz/corpus_session
-rm -rf "$out" && mkdir -p "$out"
+fresh "$out"
 for t in tests/transcripts/*.vt; do
   awk -v dir="$out" -v base="$(basename "$t" .vt)" '
     /^=== / { n++; file = sprintf("%s/%s_%03d", dir, base, n); next }
@@ -25,7 +34,7 @@ done
 # Workspaces: each saved from a fresh console after a few lines, so every
 # file holds the system variables plus the values or functions named.
 out=tests/fuzz/corpus_workspace
-rm -rf "$out" && mkdir -p "$out"
+fresh "$out"
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 save() {   # save NAME LINE...
@@ -66,7 +75,8 @@ python3 - tests/fuzz/corpus_frames <<'EOF'
 import os, struct, sys
 out = sys.argv[1]
 os.makedirs(out, exist_ok=True)
-for f in os.listdir(out): os.remove(os.path.join(out, f))
+for f in os.listdir(out):
+    if not f.startswith('regress_'): os.remove(os.path.join(out, f))
 def frame(text): return struct.pack('>I', len(text)) + text
 seeds = {
     'one': b'\x00\x01' + frame(b'1+2+3'),
@@ -89,7 +99,8 @@ python3 - tests/fuzz/corpus_export <<'EOF'
 import os, random, sys
 out = sys.argv[1]
 os.makedirs(out, exist_ok=True)
-for f in os.listdir(out): os.remove(os.path.join(out, f))
+for f in os.listdir(out):
+    if not f.startswith('regress_'): os.remove(os.path.join(out, f))
 r = random.Random(2718)
 for i in range(24):
     size = r.choice([16, 64, 160, 400])
@@ -102,7 +113,8 @@ python3 - tests/fuzz/corpus_do tests/transcripts/query.vt <<'EOF'
 import os, re, sys
 out, transcript = sys.argv[1], sys.argv[2]
 os.makedirs(out, exist_ok=True)
-for f in os.listdir(out): os.remove(os.path.join(out, f))
+for f in os.listdir(out):
+    if not f.startswith('regress_'): os.remove(os.path.join(out, f))
 cases, case = [], []
 for line in open(transcript, encoding='utf-8', errors='replace'):
     if line.startswith('=== '):

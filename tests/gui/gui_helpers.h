@@ -1,6 +1,7 @@
 // Helpers shared by the window tests: answering modal dialogs from a timer,
 // and a scratch working directory per window.
 #pragma once
+#include "../scratch_dir.h"
 #include <QApplication>
 #include <QDir>
 #include <QDialogButtonBox>
@@ -15,6 +16,11 @@
 #include <QTimer>
 #include <functional>
 #include <memory>
+
+// Every window test keeps what it makes, and what Qt makes for it (its
+// temporary folders, its runtime directory), in the run's scratch folder:
+// taken before the application object exists.
+inline const bool gui_scratch_taken = !test_scratch_dir().empty();
 
 // Runs act on the next modal dialog as soon as it is shown. An act that
 // returns false is tried again on the next tick (file dialogs fill their

@@ -7,6 +7,7 @@
 #include <QTextDocument>
 #include <QTextTable>
 #include "help_document.h"
+#include "gui_helpers.h"
 
 class HelpDocumentTest : public QObject {
     Q_OBJECT

@@ -256,10 +256,7 @@ TEST_F(CallsRuntime, PoppingACalleeWithoutLocalsKeepsTheCallers)
 // exactly after it is loaded again.
 TEST_F(CallsRuntime, SuspendedCallsSurviveAWorkspaceRoundTrip)
 {
-    char path[] = "/tmp/vek_calls_XXXXXX";
-    int fd = mkstemp(path);
-    ASSERT_GE(fd, 0);
-    close(fd);
+    std::string path = test_scratch_dir() + "/calls";
     define({"z<-keep x;t", "t<-x", "z<-t+1 2+1 2 3"});
     run("keep 9");
     run(std::string(")SAVE '") + path + ".vek'");
@@ -273,8 +270,6 @@ TEST_F(CallsRuntime, SuspendedCallsSurviveAWorkspaceRoundTrip)
     EXPECT_EQ(dfxstack, -1);
     EXPECT_EQ(lstvxend, (i64)LOCALS_TOP);
     EXPECT_EQ(run("keep 1").substr(0, 20), "Error: length error\n");
-    unlink(path);
-    unlink((std::string(path) + ".vek").c_str());
 }
 
 // Failed session lines leave bare immediate entries; once the state

@@ -17,6 +17,7 @@
 #include "core/errors.h"
 #include "core/workspace.h"
 #include "core/storage.h"
+#include "../scratch_dir.h"
 
 inline std::string &captured_output() {
     static std::string text;
@@ -79,18 +80,12 @@ protected:
 };
 
 // An interpreter fixture with a fresh directory of its own for the files a
-// test writes, removed with everything in it afterwards.
+// test writes, inside the run's scratch folder (removed when the run ends).
 class ScratchDirFixture : public InterpreterFixture {
 protected:
     std::string dir;
     void SetUp() override {
         InterpreterFixture::SetUp();
-        char tmpl[] = "/tmp/vek-test-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
-    }
-    void TearDown() override {
-        std::string cmd = "rm -rf '" + dir + "'";
-        if (system(cmd.c_str()) != 0) ADD_FAILURE() << "cannot remove " << dir;
+        dir = fresh_scratch_dir("test");
     }
 };

@@ -16,12 +16,7 @@ class KeyedValues : public InterpreterFixture {
 protected:
     void SetUp() override {
         InterpreterFixture::SetUp();
-        static std::string dir;
-        if (dir.empty()) {
-            char tmpl[] = "/tmp/vek_keyed_XXXXXX";
-            dir = mkdtemp(tmpl);
-        }
-        snprintf(library_path, sizeof library_path, "%s", dir.c_str());
+        snprintf(library_path, sizeof library_path, "%s", test_scratch_dir().c_str());
     }
     static ValueDescriptor *var(const char *name) {
         i64 g = lookup_name(name, 'G');

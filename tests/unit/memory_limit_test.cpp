@@ -161,9 +161,7 @@ TEST_F(MemoryLimitTest, GrowingTablesStopAtTheLimit) {
 // short rows read into text columns. Each is workspace full, and so is
 // reading the sparse file as lines.
 TEST_F(MemoryLimitTest, FilesThatClaimHugeRowsAreWorkspaceFull) {
-    char tmpl[] = "/tmp/vek-memory-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    std::string dir = tmpl;
+    std::string dir = fresh_scratch_dir("memory");
     std::string sparse = dir + "/zeros.csv", rows = dir + "/rows.csv";
     FILE *f = fopen(sparse.c_str(), "wb");
     ASSERT_NE(f, nullptr);
@@ -181,6 +179,4 @@ TEST_F(MemoryLimitTest, FilesThatClaimHugeRowsAreWorkspaceFull) {
     EXPECT_EQ(run(fits.c_str()), "3000000\n");
     EXPECT_EQ(run("keep"), "1 2 3\n");
     expect_bounded_growth();
-    std::string cmd = "rm -rf '" + dir + "'";
-    EXPECT_EQ(system(cmd.c_str()), 0);
 }

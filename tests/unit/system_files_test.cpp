@@ -14,6 +14,7 @@
 #include "core/errors.h"
 #include "core/workspace.h"
 #include <gtest/gtest.h>
+#include "../scratch_dir.h"
 #include <cstdio>
 #include <cstring>
 #include <cmath>
@@ -30,8 +31,7 @@ static void sysf_capture(const char *t) { sysf_output += t; }
 static std::string sysf_dir() {
     static std::string dir;
     if (dir.empty()) {
-        char tmpl[] = "/tmp/vek_sysf_XXXXXX";
-        dir = mkdtemp(tmpl);
+        dir = test_scratch_dir();
         static bool started = false;
         if (!started) { session_print = sysf_capture; start_interpreter(); started = true; }
     }
