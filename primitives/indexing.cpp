@@ -304,7 +304,7 @@ static int gather_windows(const T *src, i64 length, const Operand &I, void *cons
             const i64 *p = (const i64 *)value_data((ValueDescriptor *)d);
             i64 n = d->count, j = gather_run((T *)out[k], src, p, at[k], n, below, io);
             // a position past the window waits for its own; one outside A fails
-            if (j < n && outside(p[j], io, length)) return fail(VEK_INDEX);
+            if (j < n && !in_range(p[j], io, length)) return fail(VEK_INDEX);
             at[k] = j;
         }
         if (end >= length) return 0;
