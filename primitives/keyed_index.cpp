@@ -78,9 +78,8 @@ static int index_rows(const ValueDescriptor *ix, i64 origin, i64 rows, const i64
     i64 *copy = in_place || n == 0 ? nullptr : (i64 *)scratch_alloc(T_INT, n);
     if (!in_place && n > 0 && !copy) return VEK_WS_FULL;
     for (i64 i = 0; i < n; i++) {
-        i64 r = p[i] - origin;
-        if ((uint64_t)r >= (uint64_t)rows) return fail(VEK_INDEX);
-        if (copy) copy[i] = r;
+        if (!in_range(p[i], origin, rows)) return fail(VEK_INDEX);
+        if (copy) copy[i] = p[i] - origin;
     }
     *out = in_place ? p : copy;
     return 0;
