@@ -15,9 +15,10 @@
 // - []get name: the file's lines as a list of texts, without the newline
 //   and a carriage return before it; a last line without a newline counts;
 //   every byte value is kept. Only a regular file is read, as far as its
-//   size when opened, or to its end when it reports none (/proc). Refuses: not a text (7), a file that cannot be opened
-//   or is not a regular file (76), one that cannot be read (301), one larger
-//   than the room values have (6, before any of it is read).
+//   size when opened, or to its end when it reports none (/proc). Refuses:
+//   not a text (7), a file that cannot be opened or is not a regular file
+//   (76), one that cannot be read (301), one larger than the room values
+//   have (6, before any of it is read).
 // - []CR name: the typed lines of a defined function as a character
 //   matrix; an empty argument or any other name gives a 0-by-0 matrix.
 //   Refuses: a character matrix or a symbol that is not a scalar (2), other

@@ -111,9 +111,7 @@ static void run_statements(const std::vector<std::string> &calls) {
     }
 }
 
-// Started before the first input: the start-up asks the host for its name
-// and address, which differ between machines, and must not count as the
-// first input's coverage.
+// The interpreter starts before the first input (see start_fuzz_interpreter).
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     build_start_workspace();
     return 0;

@@ -94,9 +94,7 @@ static void compare_tables(const std::string &line) {
 
 static std::string dir;
 
-// Started before the first input: the start-up asks the host for its name
-// and address, which differ between machines, and must not count as the
-// first input's coverage.
+// The interpreter starts before the first input (see start_fuzz_interpreter).
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     start_fuzz_interpreter(capture);
     dir = use_scratch_library("ex");

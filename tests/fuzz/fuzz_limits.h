@@ -74,7 +74,10 @@ inline void check_value_memory_count() {
 }
 
 // Every target starts the interpreter once for the whole run, with its
-// output going where the target wants and its values under the limit.
+// output going where the target wants and its values under the limit. It
+// does so in LLVMFuzzerInitialize, before the first input: the start-up
+// asks the host for its name and address, which differ between machines,
+// and must not count as the first input's coverage.
 inline void start_fuzz_interpreter(void (*print)(const char *)) {
     session_print = print;
     start_interpreter();

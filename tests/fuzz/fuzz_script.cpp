@@ -19,9 +19,7 @@ static void discard(const char *) {}
 
 static std::string dir;
 
-// Started before the first input: the start-up asks the host for its name
-// and address, which differ between machines, and must not count as the
-// first input's coverage.
+// The interpreter starts before the first input (see start_fuzz_interpreter).
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     start_fuzz_interpreter(discard);
     dir = use_scratch_library("sc");

@@ -42,9 +42,7 @@ static bool touches_files(const std::string &line) {
     return false;
 }
 
-// Started before the first input: the start-up asks the host for its name
-// and address, which differ between machines, and must not count as the
-// first input's coverage.
+// The interpreter starts before the first input (see start_fuzz_interpreter).
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     ask_input_string = no_input;
     start_fuzz_interpreter(discard);

@@ -73,9 +73,7 @@ static void use_loaded_workspace() {
 
 static std::string path;
 
-// Started before the first input: the start-up asks the host for its name
-// and address, which differ between machines, and must not count as the
-// first input's coverage.
+// The interpreter starts before the first input (see start_fuzz_interpreter).
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     start_fuzz_interpreter(discard);
     path = use_scratch_library("ws") + "/input.vek";

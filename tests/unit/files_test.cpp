@@ -28,19 +28,18 @@ namespace {
 
 const i64 INT_NULL = INT64_MIN;   // the null of integers and of the time types
 
-std::string temp_dir() { return test_scratch_dir(); }
 
 class FilesTest : public InterpreterFixture {
 protected:
     void SetUp() override {
         InterpreterFixture::SetUp();
-        snprintf(library_path, sizeof library_path, "%s", temp_dir().c_str());
+        snprintf(library_path, sizeof library_path, "%s", test_scratch_dir().c_str());
     }
     static void put(const std::string &name, const std::string &bytes) {
-        std::ofstream(temp_dir() + "/" + name, std::ios::binary) << bytes;
+        std::ofstream(test_scratch_dir() + "/" + name, std::ios::binary) << bytes;
     }
     static std::string take(const std::string &name) {
-        std::ifstream in(temp_dir() + "/" + name, std::ios::binary);
+        std::ifstream in(test_scratch_dir() + "/" + name, std::ios::binary);
         std::stringstream ss;
         ss << in.rdbuf();
         return ss.str();
@@ -236,7 +235,7 @@ TEST_F(FilesTest, TextsOfEveryKindSurviveTheRoadOutAndBack) {
     EXPECT_TRUE(same_value(var("t"), var("u"))) << take("t.csv");
     // tab-separated text reads back through the separator argument
     ASSERT_EQ(run("[]write 't.txt'"), "t.txt\n");
-    rename((temp_dir() + "/t.txt").c_str(), (temp_dir() + "/tabs.csv").c_str());
+    rename((test_scratch_dir() + "/t.txt").c_str(), (test_scratch_dir() + "/tabs.csv").c_str());
     ASSERT_EQ(run("w<-[]CSV ('tabs';'BIECSLMDZUVT';'true';'\t')"), "");
     EXPECT_TRUE(same_value(var("t"), var("w"))) << take("tabs.csv");
     // CR LF line ends read the same
@@ -345,7 +344,7 @@ TEST_F(FilesTest, JsonIsValidForEveryByteAJsonReaderSees) {
                         "assert r[11]['l']=='nul\\x00byte'\n"
                         "s=b['vek'][0]['s']\n"
                         "assert len(s)==255 and s[0]=='\\x01' and s[254]=='\\u00ff', repr(s)\n"
-                        "\" " + temp_dir() + "/every.json " + temp_dir() + "/bytes.json";
+                        "\" " + test_scratch_dir() + "/every.json " + test_scratch_dir() + "/bytes.json";
     EXPECT_EQ(system(check.c_str()), 0) << take("every.json");
 }
 
@@ -361,7 +360,7 @@ TEST_F(FilesTest, ATableBuiltInTheLanguageReadsBackTheSame) {
     }
     ASSERT_EQ(run("u<-[]CSV ('t';'BIECSLMDZUVT')"), "");
     EXPECT_EQ(run("t~u"), "1\n") << take("t.csv");
-    rename((temp_dir() + "/t.txt").c_str(), (temp_dir() + "/tabs.csv").c_str());
+    rename((test_scratch_dir() + "/t.txt").c_str(), (test_scratch_dir() + "/tabs.csv").c_str());
     ASSERT_EQ(run("w<-[]CSV ('tabs';'BIECSLMDZUVT';'true';'\t')"), "");
     EXPECT_EQ(run("t~w"), "1\n") << take("tabs.csv");
 }
